@@ -1,0 +1,84 @@
+#include "host/HostOptions.h"
+
+#include "platform/core/Formats.h"
+
+namespace zavra::host {
+
+QString hostUsage() {
+    return QStringLiteral(
+        "Usage: zavra [options]\n"
+        "       zavra analyse --db FILE [analysis options]   (see zavra analyse --help)\n"
+        "Opens the purchase request window \"Solicitação de Compra por Consumo e Período\".\n"
+        "\n"
+        "Options:\n"
+        "  --db PATH            database file (default: zavra.db in the user's data folder)\n"
+        "  --demo               create a demo database at that path when it does not exist\n"
+        "  --user NAME          connected user (default: the operating system user)\n"
+        "  --company N          current company of the session (default 1)\n"
+        "  --modal              show the window modally (default)\n"
+        "  --non-modal          show the window non-modally and run until it is closed\n"
+        "  --screenshot FILE    save a PNG of the window once shown, close it and exit\n"
+        "  --execute            press the execute button once the window is shown\n"
+        "  --print-to-pdf PATH  send printed output to a PDF file instead of the printer\n"
+        "  --module PATH        the module library to load (default: next to this program)\n"
+        "  --help               show this text\n");
+}
+
+ParseResult parseHostOptions(const QStringList& args) {
+    ParseResult r;
+    HostOptions& o = r.options;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](QString& out) {
+            if (i + 1 >= args.size()) {
+                r.error = QStringLiteral("option %1 needs a value").arg(a);
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.help = true;
+        } else if (a == QLatin1String("--db")) {
+            if (!value(o.dbPath))
+                return r;
+        } else if (a == QLatin1String("--demo")) {
+            o.demo = true;
+        } else if (a == QLatin1String("--user")) {
+            if (!value(o.user))
+                return r;
+        } else if (a == QLatin1String("--company")) {
+            QString text;
+            if (!value(text))
+                return r;
+            bool ok = false;
+            const double c = text.toDouble(&ok);
+            if (!ok || c < 0) {
+                r.error = QStringLiteral("--company needs a company code, not '%1'").arg(text);
+                return r;
+            }
+            o.company = c;
+        } else if (a == QLatin1String("--modal")) {
+            o.modal = true;
+        } else if (a == QLatin1String("--non-modal")) {
+            o.modal = false;
+        } else if (a == QLatin1String("--screenshot")) {
+            if (!value(o.screenshot))
+                return r;
+        } else if (a == QLatin1String("--execute")) {
+            o.execute = true;
+        } else if (a == QLatin1String("--print-to-pdf")) {
+            if (!value(o.printToPdf))
+                return r;
+        } else if (a == QLatin1String("--module")) {
+            if (!value(o.module))
+                return r;
+        } else {
+            r.error = QStringLiteral("unknown option '%1'").arg(a);
+            return r;
+        }
+    }
+    return r;
+}
+
+} // namespace zavra::host
