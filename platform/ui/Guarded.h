@@ -7,6 +7,7 @@
 #include "platform/ui/Abort.h"
 #include "platform/ui/Application.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace zavra::ui {
@@ -24,11 +25,17 @@ bool guarded(QObject* sender, F&& f) noexcept {
     return false;
 }
 
-// Wraps a handler for connect(): the signal's arguments are passed on.
+// Wraps a handler for connect(): the signal's arguments are passed on when the handler takes
+// them, dropped when it takes none.
 template <class F>
 auto guard(QObject* sender, F f) {
     return [sender, f = std::move(f)](auto&&... args) mutable {
-        guarded(sender, [&] { f(std::forward<decltype(args)>(args)...); });
+        guarded(sender, [&] {
+            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
+                f(std::forward<decltype(args)>(args)...);
+            else
+                f();
+        });
     };
 }
 
