@@ -1,7 +1,7 @@
 // The host program: the part of the corporate system that loads the purchase request module,
 // hands it its open database connection and asks it for its window.
 #include "host/HostOptions.h"
-#include "host/ModuleLibrary.h"
+#include "host/Host.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +24,17 @@ void quietRuntimeDir() {
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
 }
+
+// The offscreen platform (screenshots, tests) warns about window hints it cannot honour; that is
+// noise for the user, not a problem of the program.
+QtMessageHandler g_defaultHandler = nullptr;
+
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("propagateSizeHints")))
+        return;
+    if (g_defaultHandler)
+        g_defaultHandler(type, context, message);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -42,21 +53,14 @@ int main(int argc, char** argv) {
     }
 
     quietRuntimeDir();
+    // A screenshot needs no display: use the offscreen platform when there is none.
+    if (!options.screenshot.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_defaultHandler = qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zavra"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZAVRA"));
 
-    ModuleLibrary module;
-    const QString path = options.module.isEmpty() ? ModuleLibrary::defaultPath(QApplication::applicationDirPath())
-                                                  : options.module;
-    if (!module.load(path)) {
-        std::fprintf(stderr, "zavra: %s\n", qPrintable(module.error()));
-        return 1;
-    }
-    module.exSolicitacaoCompraDireta(nullptr, options.modal ? 1 : 0);
-    if (!options.modal)
-        app.exec();
-    module.libExit();
-    module.unload();
-    return 0;
+    return runHost(options);
 }

@@ -15,4 +15,12 @@ public:
     static void setSource(std::function<QDateTime()> source);
 };
 
+// The embedded server's clock (what SYSDATE returns), as a seam of its own: in production the
+// machine's time, like the local clock; tests move one against the other.
+class ServerClock {
+public:
+    static QDateTime now();
+    static void setSource(std::function<QDateTime()> source);
+};
+
 } // namespace zavra

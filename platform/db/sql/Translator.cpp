@@ -1,10 +1,16 @@
-// Interim translator: binds to ?N, SELECT detection; the rewrite pipeline replaces this.
+// The pipeline: Lexer -> (block or role statement split) -> TokenTree -> StatementRewriter (clause
+// order, select list, names, literals, outer joins, concatenation) -> Emitter.
 #include "platform/db/sql/Translator.h"
 
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SqliteExtension.h"
-
-#include <cctype>
+#include "platform/db/sql/BlockRewrite.h"
+#include "platform/db/sql/Emitter.h"
+#include "platform/db/sql/Lexer.h"
+#include "platform/db/sql/OracleErrors.h"
+#include "platform/db/sql/SetRoleRewrite.h"
+#include "platform/db/sql/StatementRewriter.h"
+#include "platform/db/sql/TokenTree.h"
 
 namespace zavra::db::sql {
 
@@ -12,60 +18,71 @@ bool Catalog::isRoutine(const std::string& upperDottedName) const {
     return zavra::db::isRegisteredRoutine(upperDottedName);
 }
 
-Translation translate(std::string_view text, const Catalog&) {
-    TranslatedStatement st;
-    std::string& out = st.sql;
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        char c = text[i];
-        if (c == '\'' || c == '"') {
-            size_t j = i + 1;
-            while (true) {
-                if (j >= n)
-                    throw DatabaseError(1756, "o texto entre aspas não foi encerrado corretamente");
-                if (text[j] == c) {
-                    if (j + 1 < n && text[j + 1] == c) { j += 2; continue; }
-                    break;
-                }
-                ++j;
-            }
-            out.append(text.substr(i, j + 1 - i));
-            i = j + 1;
-        } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
-            size_t j = text.find('\n', i);
-            if (j == std::string_view::npos) j = n;
-            out.append(text.substr(i, j - i));
-            i = j;
-        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            size_t j = text.find("*/", i + 2);
-            if (j == std::string_view::npos)
-                throw DatabaseError(1742, "comentário não encerrado corretamente");
-            out.append(text.substr(i, j + 2 - i));
-            i = j + 2;
-        } else if (c == ':' && i + 1 < n && (std::isalnum(static_cast<unsigned char>(text[i + 1])) || text[i + 1] == '_')) {
-            size_t j = i + 1;
-            while (j < n && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) ++j;
-            std::string name;
-            for (char ch : text.substr(i + 1, j - i - 1)) name += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            st.params.push_back({name, std::nullopt});
-            out += "?" + std::to_string(st.params.size());
-            i = j;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    size_t k = 0;
-    while (k < out.size() && std::isspace(static_cast<unsigned char>(out[k]))) ++k;
-    std::string head;
-    while (k < out.size() && std::isalpha(static_cast<unsigned char>(out[k]))) head += static_cast<char>(std::toupper(static_cast<unsigned char>(out[k++])));
-    st.returnsRows = head == "SELECT" || head == "WITH";
+namespace {
+
+bool firstWordIs(const std::vector<Token>& tokens, const char* upper) {
+    if (tokens.empty())
+        return false;
+    Node n;
+    n.tok = tokens.front();
+    return n.isWord(upper);
+}
+
+// One SQL statement (no ";" allowed: Oracle rejects it, and SQLite would run what follows it).
+TranslatedStatement statement(std::vector<Token> tokens, const Catalog& catalog, Translation* whole) {
+    for (const Token& t : tokens)
+        if (t.kind == Token::Kind::Semicolon)
+            raiseOracleError(911);
+    Nodes nodes = TokenTree::build(std::move(tokens));
+    StatementRewriter rewriter(catalog);
+    StatementRewriter::Result r = rewriter.rewrite(nodes);
+    TranslatedStatement out = Emitter::emit(nodes);
+    out.returnsRows = r.returnsRows;
+    if (whole)
+        whole->columnNames = std::move(r.columnNames);
+    return out;
+}
+
+Translation block(const std::vector<Token>& tokens, const Catalog& catalog) {
     Translation t;
-    t.statements.push_back(std::move(st));
+    for (std::vector<Token>& step : BlockRewrite::split(tokens)) {
+        if (firstWordIs(step, "NULL") && step.size() == 1)
+            continue;
+        if (firstWordIs(step, "SELECT") || firstWordIs(step, "WITH"))
+            raiseOracleError(6550, "PLS-00428: uma cláusula INTO é esperada nesta instrução SELECT");
+        if (firstWordIs(step, "INSERT") || firstWordIs(step, "UPDATE") || firstWordIs(step, "DELETE") ||
+            firstWordIs(step, "COMMIT") || firstWordIs(step, "ROLLBACK") || firstWordIs(step, "SAVEPOINT")) {
+            t.statements.push_back(statement(std::move(step), catalog, nullptr));
+            continue;
+        }
+        Nodes nodes = TokenTree::build(std::move(step));
+        std::optional<Nodes> call = BlockRewrite::procedureCall(nodes, catalog);
+        if (!call)
+            raiseOracleError(6550, "PLS-00103: encontrado um símbolo inesperado no bloco");
+        StatementRewriter(catalog).expression(call->back().kids);
+        t.statements.push_back(Emitter::emit(*call));
+    }
     return t;
 }
 
-void registerOracleFunctions(sqlite3*) {}
+} // namespace
+
+Translation translate(std::string_view oracleText, const Catalog& catalog) {
+    std::vector<Token> tokens = Lexer::tokenize(oracleText);
+    if (tokens.empty())
+        raiseOracleError(900);
+    if (firstWordIs(tokens, "BEGIN"))
+        return block(tokens, catalog);
+    if (firstWordIs(tokens, "DECLARE"))
+        raiseOracleError(6550, "PLS-00103: blocos com declarações não são suportados");
+    Translation t;
+    if (firstWordIs(tokens, "SET")) {
+        t.statements.push_back(SetRoleRewrite::apply(tokens));
+        return t;
+    }
+    t.statements.push_back(statement(std::move(tokens), catalog, &t));
+    return t;
+}
+
 
 } // namespace zavra::db::sql

@@ -36,7 +36,9 @@ struct Translation {
     // Statements to run in order: one for a plain statement, one per step of a BEGIN ... END block.
     std::vector<TranslatedStatement> statements;
     // Result column names of a query as Oracle reports them: unquoted aliases and columns upper
-    // case, quoted aliases as written. Empty for statements that return no rows.
+    // case, quoted aliases as written. Empty for statements that return no rows, and for a query
+    // whose * reads a table: SQLite's own names then serve (every item carries an explicit alias,
+    // so they are Oracle's for the rest, and a table's columns come back as it declares them).
     std::vector<std::string> columnNames;
 };
 

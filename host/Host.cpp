@@ -1,0 +1,188 @@
+#include "host/Host.h"
+
+#include "host/ModuleLibrary.h"
+#include "platform/db/DatabaseError.h"
+#include "platform/db/Params.h"
+#include "platform/db/SqliteConnection.h"
+#include "platform/ui/Modal.h"
+#include "server/CalendarDay.h"
+#include "server/DatabaseTool.h"
+#include "server/DemoData.h"
+#include "server/Schema.h"
+#include "server/Server.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <sstream>
+
+namespace zavra::host {
+
+namespace {
+
+void fail(const QString& message) { std::fprintf(stderr, "zavra: %s\n", qPrintable(message.simplified())); }
+
+QString oneLine(const char* what) { return QString::fromUtf8(what).simplified(); }
+
+bool createDemo(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    server::InitOptions init;
+    init.demo = true;
+    const QDate today = QDate::currentDate();
+    init.today = server::CalendarDay(today.year(), today.month(), today.day());
+    const QByteArray role = qgetenv(server::DatabaseTool::kRolePasswordVariable);
+    init.rolePassword = role.isEmpty() ? server::DatabaseTool::kDefaultRolePassword : role.toStdString();
+    std::ostringstream out, err;
+    std::fprintf(stderr, "zavra: creating the demo database %s ...\n", qPrintable(path));
+    if (server::DatabaseTool::init(path.toStdString(), init, out, err) != 0) {
+        fail(QStringLiteral("cannot create the demo database: ") + QString::fromStdString(err.str()));
+        return false;
+    }
+    return true;
+}
+
+// Shows the module's window for a screenshot instead of waiting for a user.
+class ScreenshotModal : public ui::Modal {
+public:
+    ScreenshotModal(QString file, bool execute) : m_file(std::move(file)), m_execute(execute) {}
+    int run(QWidget& window) override { return capture(window); }
+    int showAndWait(QWidget& window) override { return capture(window); }
+    bool saved() const { return m_saved; }
+
+    int capture(QWidget& window) {
+        if (m_done) {
+            // A second window (a message box's owner, a dialog opened by the first): close it.
+            return 0;
+        }
+        m_done = true;
+        if (window.isMaximized() || window.windowState() & Qt::WindowMaximized) {
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            window.setWindowState(Qt::WindowNoState);
+            window.resize(std::max(1280, screen.width()), std::max(800, screen.height()));
+        }
+        window.show();
+        QApplication::processEvents();
+        if (m_execute) {
+            if (auto* button = window.findChild<QAbstractButton*>(QStringLiteral("b_executa")))
+                button->click();
+            QApplication::processEvents();
+        }
+        m_saved = window.grab().save(m_file, "PNG");
+        window.close();
+        return 0;
+    }
+
+private:
+    QString m_file;
+    bool m_execute;
+    bool m_done = false;
+    bool m_saved = false;
+};
+
+void writeSessionRows(db::SqliteConnection& connection, const QStringList& lines) {
+    int order = 1;
+    for (const QString& line : lines) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        db::Params p;
+        p.param(QStringLiteral("name")).setAsText(QStringLiteral("*BDE*") + line.left(eq));
+        p.param(QStringLiteral("valor")).setAsText(line.mid(eq + 1));
+        p.param(QStringLiteral("ordem")).setAsFloat(order++);
+        connection.execute(QStringLiteral("insert into zavra.zavra_session (name, c_value, n_value) "
+                                          "values (:name, :valor, :ordem)"),
+                           p);
+    }
+}
+
+} // namespace
+
+QString defaultDatabasePath() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(base).filePath(QStringLiteral("zavra/zavra.db"));
+}
+
+int runHost(const HostOptions& options) {
+    server::install();
+    ModuleLibrary module;
+    const QString modulePath =
+        options.module.isEmpty() ? ModuleLibrary::defaultPath(QApplication::applicationDirPath()) : options.module;
+    if (!module.load(modulePath)) {
+        fail(module.error());
+        return 1;
+    }
+
+    const QString path = options.dbPath.isEmpty() ? defaultDatabasePath() : options.dbPath;
+    if (!QFileInfo::exists(path)) {
+        if (!options.demo) {
+            fail(QStringLiteral("database file not found: %1 (use --demo to create the demo database)").arg(path));
+            return 1;
+        }
+        if (!createDemo(path))
+            return 1;
+    }
+
+    QString user = options.user;
+    if (user.isEmpty())
+        user = options.demo ? QString::fromLatin1(server::DemoData::kMainUser) : qEnvironmentVariable("USER");
+    const double company = options.company.value_or(1);
+
+    std::unique_ptr<db::SqliteConnection> connection;
+    try {
+        db::SqliteConnection::Options o;
+        o.path = path.toStdString();
+        o.userName = user.toUpper().toStdString();
+        connection = std::make_unique<db::SqliteConnection>(o);
+        const auto problems = server::Schema::problems(connection->handle());
+        if (!problems.empty()) {
+            fail(QStringLiteral("%1 is not a purchase module database (%2)").arg(path, QString::fromStdString(problems.front())));
+            return 1;
+        }
+        db::Params p;
+        p.param(QStringLiteral("empresa")).setAsFloat(company);
+        connection->execute(QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(:empresa); END;"), p);
+        writeSessionRows(*connection, {QStringLiteral("LANGUAGE=1"),
+                                       QStringLiteral("DEFAULT COMPANY=") + QString::number(company),
+                                       QStringLiteral("SERVER NAME=") + QFileInfo(path).absoluteFilePath(),
+                                       QStringLiteral("USER NAME=") + user.toUpper()});
+    } catch (const std::exception& e) {
+        fail(QStringLiteral("cannot open the database %1: %2").arg(path, oneLine(e.what())));
+        return 1;
+    }
+
+
+    std::unique_ptr<ui::Modal> previousModal;
+    ScreenshotModal* screenshot = nullptr;
+    if (!options.screenshot.isEmpty()) {
+        auto m = std::make_unique<ScreenshotModal>(options.screenshot, options.execute);
+        screenshot = m.get();
+        previousModal = ui::Modal::setInstance(std::move(m));
+    }
+
+    int code = 0;
+    try {
+        module.dbSync(nullptr, connection.get(), nullptr);
+        module.exSolicitacaoCompraDireta(nullptr, options.modal || screenshot ? 1 : 0);
+        if (!options.modal && !screenshot)
+            QApplication::exec();
+    } catch (const std::exception& e) {
+        fail(oneLine(e.what()));
+        code = 1;
+    }
+    module.libExit();
+    module.unload();
+    if (screenshot) {
+        if (!screenshot->saved() && code == 0) {
+            fail(QStringLiteral("no window was shown to save as %1").arg(options.screenshot));
+            code = 1;
+        }
+        ui::Modal::setInstance(std::move(previousModal));
+    }
+    return code;
+}
+
+} // namespace zavra::host

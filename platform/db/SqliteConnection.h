@@ -1,0 +1,77 @@
+#pragma once
+// A connection to the embedded server: one SQLite file, opened in WAL mode with a busy timeout so
+// several programs can work on it at once, foreign keys enforced. On opening it registers the
+// Oracle functions of the dialect and runs every installer registered with
+// registerSqliteExtension (the server's routines and its per-connection session state).
+//
+// Statements arrive in the Oracle dialect and are translated once per distinct text; translations
+// and prepared statements are kept per connection (least recently used ones are dropped past a
+// few hundred). A translation that carries a secret (a role's password) is never kept.
+//
+// Owned by whoever opens it; one thread at a time.
+#include "platform/db/Connection.h"
+#include "platform/db/SqliteErrors.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+struct sqlite3;
+
+namespace zavra::db {
+
+class SqliteConnection : public Connection {
+public:
+    struct Options {
+        std::string path;         // the database file (":memory:" for a private one)
+        std::string userName;     // the connected user; kept upper case
+        bool create = false;      // create the file when missing
+        bool readOnly = false;
+        int busyTimeoutMs = 10000; // how long a statement waits for another program's lock
+    };
+
+    // Opens the file; throws DatabaseError (ORA-12154 when the file cannot be opened, or the
+    // error of an installer) and leaves nothing open on failure.
+    explicit SqliteConnection(const Options& options);
+    ~SqliteConnection() override;
+
+    QString backendName() const override { return QStringLiteral("sqlite"); }
+    QString userName() const override;
+    const std::string& path() const { return m_options.path; }
+
+    StatementResult execute(const QString& oracleText, const Params& params) override;
+    bool returnsRows(const QString& oracleText) override;
+    QStringList parameterNames(const QString& oracleText) override;
+
+    void beginUnit() override;
+    void commitUnit() override;
+    void rollbackUnit() override;
+    int unitDepth() const override { return static_cast<int>(m_units.size()); }
+
+    // The raw handle, for the server's own tools and tests; statements of the system go through
+    // execute().
+    sqlite3* handle() const { return m_db; }
+
+    // How many statement texts were translated so far (a cached text is not translated again).
+    int translationCount() const { return m_translationCount; }
+    int cachedTranslations() const { return static_cast<int>(m_cache.size()); }
+
+    // Past this many distinct statement texts the least recently used are dropped.
+    static constexpr size_t cacheLimit = 256;
+
+private:
+    struct Entry;
+    std::shared_ptr<Entry> entryFor(const QString& oracleText);
+    void runStep(Entry& entry, size_t index, const Params& params, StatementResult& result, bool collect);
+    void exec(const char* sql, SqliteStatementKind kind = SqliteStatementKind::Other);
+    void evict();
+
+    Options m_options;
+    sqlite3* m_db = nullptr;
+    std::unordered_map<std::string, std::shared_ptr<Entry>> m_cache;
+    quint64 m_useClock = 0;
+    int m_translationCount = 0;
+    std::vector<bool> m_units; // per open unit: true when it began the transaction
+};
+
+} // namespace zavra::db

@@ -1,0 +1,50 @@
+#pragma once
+// Drives the rewrite steps over one SQL statement (SELECT, INSERT, UPDATE, DELETE, and the few
+// statements passed through as they are): walks its queries and subqueries, applies to each SELECT
+// the clause order, the select-list aliases, the FROM folding and the outer joins, and to every
+// expression the name, literal and concatenation steps. Knows which result column names a query
+// has, as Oracle reports them.
+// Created per translation; not shared between threads.
+#include "platform/db/sql/Node.h"
+#include "platform/db/sql/Translator.h"
+
+#include <optional>
+
+namespace zavra::db::sql {
+
+class StatementRewriter {
+public:
+    explicit StatementRewriter(const Catalog& catalog) : m_catalog(catalog) {}
+
+    struct Result {
+        bool returnsRows = false;
+        std::vector<std::string> columnNames; // empty when not known (a * over a table)
+    };
+
+    // Rewrites the statement in place. Throws DatabaseError for what Oracle would reject.
+    Result rewrite(Nodes& statement);
+
+    // Rewrites one expression (all its levels) in place.
+    void expression(Nodes& seq);
+
+private:
+    using Names = std::optional<std::vector<std::string>>;
+    struct FromItem {
+        Nodes nodes;
+        std::string name;
+        Names columns; // of a subquery
+    };
+
+    Names query(Nodes& seq);
+    Names select(Nodes& member);
+    std::vector<FromItem> fromItems(Nodes& body);
+    void ansiFrom(Nodes& body);
+    Nodes table(const Nodes& chain);
+    void insert(Nodes& seq);
+    void update(Nodes& seq);
+    void remove(Nodes& seq);
+
+    const Catalog& m_catalog;
+};
+
+} // namespace zavra::db::sql

@@ -1,0 +1,293 @@
+#include "server/Schema.h"
+
+#include "platform/db/DatabaseError.h"
+#include "server/ConnectionState.h"
+#include "server/PasswordHash.h"
+#include "server/SchemaCatalog.h"
+
+#include <sqlite3.h>
+
+#include <set>
+
+namespace zavra::server {
+
+namespace {
+
+void exec(sqlite3* db, const std::string& sql) {
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        std::string message = oracleMessageFor(db, rc);
+        sqlite3_free(error);
+        throw db::DatabaseError(message);
+    }
+}
+
+std::string quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    return out + "'";
+}
+
+std::string columnDdl(const ColumnSpec& c) {
+    std::string type = c.type == "VARCHAR2" ? "VARCHAR2(" + std::to_string(c.length) + ")" : c.type;
+    return c.name + " " + type + (c.extra.empty() ? "" : " " + c.extra);
+}
+
+bool isGenerated(const ColumnSpec& c) { return c.extra.find("GENERATED") != std::string::npos; }
+
+// Oracle refuses a text longer than its column and stores nothing; these triggers do the same.
+std::string lengthTrigger(const TableSpec& t, bool update) {
+    std::string body;
+    for (const auto& c : t.columns) {
+        if (c.type != "VARCHAR2" || isGenerated(c))
+            continue;
+        body += "  SELECT RAISE(ABORT, 'ORA-12899: valor muito grande para a coluna \"" + c.name + "\" (máximo: "
+                + std::to_string(c.length) + ")') WHERE length(NEW." + c.name + ") > " + std::to_string(c.length) + ";\n";
+    }
+    if (body.empty())
+        return {};
+    const std::string name = t.name + (update ? "_TAMANHO_UPD" : "_TAMANHO_INS");
+    return "CREATE TRIGGER " + name + " BEFORE " + (update ? "UPDATE" : "INSERT") + " ON " + t.name + "\nBEGIN\n" + body + "END;\n";
+}
+
+const char* kPostingTriggers = R"(
+CREATE TRIGGER SOLICITACAO_COMPRA_CTB_ONLINE_INS BEFORE INSERT ON SOLICITACAO_COMPRA
+WHEN (SELECT VALOR FROM PARAMETRO_SERVIDOR WHERE NOME = 'CTB_ONLINE') = '1'
+BEGIN
+  SELECT ZAVRA_FIS__PKG_CTB_ONLINE__VERIFICA_SOLICITACAO(NEW.ANO_SOLICITACAO, NEW.NUMERO_SOLICITACAO,
+         NEW.CODIGO_EMPRESA, NEW.CODIGO_EMPENHO, NEW.CODIGO_OBJETO_CUSTO_ORCAMENTO, NEW.DATA);
+END;
+CREATE TRIGGER SOLICITACAO_COMPRA_CTB_ONLINE_UPD
+BEFORE UPDATE OF CODIGO_EMPRESA, CODIGO_EMPENHO, CODIGO_OBJETO_CUSTO_ORCAMENTO ON SOLICITACAO_COMPRA
+WHEN (SELECT VALOR FROM PARAMETRO_SERVIDOR WHERE NOME = 'CTB_ONLINE') = '1'
+BEGIN
+  SELECT ZAVRA_FIS__PKG_CTB_ONLINE__VERIFICA_SOLICITACAO(NEW.ANO_SOLICITACAO, NEW.NUMERO_SOLICITACAO,
+         NEW.CODIGO_EMPRESA, NEW.CODIGO_EMPENHO, NEW.CODIGO_OBJETO_CUSTO_ORCAMENTO, NEW.DATA);
+END;
+CREATE TRIGGER CONFIG_ZAVRA_UMA_LINHA BEFORE INSERT ON CONFIG_ZAVRA
+WHEN (SELECT COUNT(*) FROM CONFIG_ZAVRA) > 0
+BEGIN
+  SELECT RAISE(ABORT, 'ORA-20004: a configuração ZAVRA.CONFIG_ZAVRA tem uma única linha');
+END;
+CREATE TRIGGER PARAMETRO_MATERIAIS_UMA_LINHA BEFORE INSERT ON PARAMETRO_MATERIAIS
+WHEN (SELECT COUNT(*) FROM PARAMETRO_MATERIAIS) > 0
+BEGIN
+  SELECT RAISE(ABORT, 'ORA-20004: a configuração ZAVRA_MAT.PARAMETRO_MATERIAIS tem uma única linha');
+END;
+)";
+
+struct Message {
+    const char* code;
+    const char* text;
+    const char* detail; // with %1 for the name the server gave, or null
+};
+
+const Message kMessages[] = {
+    {"ORA-00001", "Registro já cadastrado. Não é permitido gravar informações duplicadas.", nullptr},
+    {"ORA-02291", "Registro relacionado não encontrado: verifique os códigos informados.", nullptr},
+    {"ORA-02292", "O registro não pode ser excluído porque há outros registros que dependem dele.", nullptr},
+    {"ORA-01400", "Campo obrigatório não informado.", "Campo obrigatório não informado: %1."},
+    {"ORA-01407", "Campo obrigatório não informado.", "Campo obrigatório não informado: %1."},
+    {"ORA-12899", "Valor informado maior que o tamanho permitido para o campo.",
+     "Valor informado maior que o tamanho permitido para o campo %1."},
+    {"ORA-01722", "Número inválido: verifique os valores numéricos informados.", nullptr},
+    {"ORA-01861", "Data inválida: verifique as datas informadas.", nullptr},
+    {"ORA-01858", "Data inválida: verifique as datas informadas.", nullptr},
+    {"ORA-01843", "Data inválida: mês inexistente.", nullptr},
+    {"ORA-01847", "Data inválida: dia inexistente no mês.", nullptr},
+    {"ORA-01476", "Divisão por zero.", nullptr},
+    {"ORA-01403", "Nenhum registro encontrado.", nullptr},
+    {"ORA-00054", "Registro em uso por outro usuário. Tente novamente em alguns instantes.", nullptr},
+    {"ORA-00060", "Registro em uso por outro usuário. Tente novamente em alguns instantes.", nullptr},
+    {"ORA-03113", "A conexão com o banco de dados foi perdida. Feche o sistema e conecte-se novamente.", nullptr},
+    {"ORA-03114", "A conexão com o banco de dados foi perdida. Feche o sistema e conecte-se novamente.", nullptr},
+    {"ORA-03135", "A conexão com o banco de dados foi perdida. Feche o sistema e conecte-se novamente.", nullptr},
+    {"ORA-12541", "Não foi possível conectar ao banco de dados: servidor indisponível.", nullptr},
+    {"ORA-12560", "Não foi possível conectar ao banco de dados: servidor indisponível.", nullptr},
+    {"ORA-01017", "Usuário ou senha inválidos.", nullptr},
+    {"ORA-01979", "Senha da função do sistema inválida. Contate o administrador do sistema.", nullptr},
+    {"ORA-01919", "Função do sistema inexistente. Contate o administrador do sistema.", nullptr},
+    {"ORA-00942", "Tabela ou visão não encontrada no banco de dados.", nullptr},
+    {"ORA-00904", "Campo inexistente no banco de dados.", "Campo inexistente no banco de dados: %1."},
+    {"ORA-02289", "Sequência não encontrada no banco de dados.", nullptr},
+    {"ORA-00933", "Comando SQL inválido.", nullptr},
+    {"ORA-00900", "Comando SQL inválido.", nullptr},
+};
+
+std::set<std::string> namesOf(sqlite3* db, const char* type) {
+    std::set<std::string> out;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, type, -1, SQLITE_STATIC);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out.insert(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+std::set<std::string> columnsOf(sqlite3* db, const std::string& table) {
+    std::set<std::string> out;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_xinfo(?1)", -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out.insert(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+long long countOf(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    long long n = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        n = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return n;
+}
+
+} // namespace
+
+void Schema::create(sqlite3* db, const SchemaOptions& options) {
+    if (options.rolePassword.empty())
+        throw db::DatabaseError(20005, "a senha da função ZAVRA_USER não foi informada");
+    const char* file = sqlite3_db_filename(db, "main");
+    if (file && *file)
+        exec(db, "PRAGMA journal_mode = WAL");
+    std::string ddl = "BEGIN;\n";
+    for (const auto& t : schemaTables()) {
+        ddl += "CREATE TABLE " + t.name + " (\n";
+        for (size_t i = 0; i < t.columns.size(); ++i)
+            ddl += "  " + columnDdl(t.columns[i]) + (i + 1 < t.columns.size() || !t.constraints.empty() ? ",\n" : "\n");
+        for (size_t i = 0; i < t.constraints.size(); ++i)
+            ddl += "  " + t.constraints[i] + (i + 1 < t.constraints.size() ? ",\n" : "\n");
+        ddl += std::string(")") + (t.withoutRowid ? " WITHOUT ROWID" : "") + ";\n";
+        for (const auto& ix : t.indexes)
+            ddl += "CREATE INDEX " + ix + ";\n";
+        ddl += lengthTrigger(t, false) + lengthTrigger(t, true);
+    }
+    for (const auto& v : schemaViews())
+        ddl += "CREATE VIEW " + v.name + " AS " + v.select + ";\n";
+    ddl += kPostingTriggers;
+
+    ddl += "INSERT INTO CONFIG_ZAVRA DEFAULT VALUES;\n";
+    ddl += "INSERT INTO PARAMETRO_MATERIAIS DEFAULT VALUES;\n";
+    ddl += "INSERT INTO SEQUENCIA (NOME, ESQUEMA, ULTIMO_VALOR, INCREMENTO) VALUES ('SQ_SOLICITACAO_COMPRA', 'ZAVRA_MAT', 0, 1);\n";
+    ddl += "INSERT INTO PARAMETRO_SERVIDOR (NOME, VALOR, DESCRICAO) VALUES ('CTB_ONLINE', '0', "
+           "'1 = verificar a contabilização on-line ao gravar solicitações de compra');\n";
+    for (const auto& m : kMessages)
+        ddl += std::string("INSERT INTO ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM, MENSAGEM_DETALHE) VALUES (") + quote(m.code) + ", "
+               + quote(m.text) + ", " + (m.detail ? quote(m.detail) : "NULL") + ");\n";
+    const PasswordHash::Record role = PasswordHash::make(options.rolePassword, options.passwordIterations);
+    ddl += "INSERT INTO PAPEL (NOME, SAL, HASH_SENHA, ITERACOES) VALUES ('ZAVRA_USER', " + quote(role.saltHex) + ", "
+           + quote(role.hashHex) + ", " + std::to_string(role.iterations) + ");\n";
+    ddl += "PRAGMA user_version = " + std::to_string(kVersion) + ";\n";
+    ddl += "PRAGMA application_id = 1514296897;\n"; // 'ZAVA'
+    ddl += "COMMIT;\n";
+    try {
+        exec(db, ddl);
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<std::string> Schema::problems(sqlite3* db) {
+    std::vector<std::string> out;
+    const auto tablesFound = namesOf(db, "table");
+    const auto viewsFound = namesOf(db, "view");
+    const auto indexesFound = namesOf(db, "index");
+    const auto triggersFound = namesOf(db, "trigger");
+    for (const auto& t : schemaTables()) {
+        if (!tablesFound.count(t.name)) {
+            out.push_back("tabela " + t.name + " ausente");
+            continue;
+        }
+        const auto cols = columnsOf(db, t.name);
+        for (const auto& c : t.columns)
+            if (!cols.count(c.name))
+                out.push_back("tabela " + t.name + ": coluna " + c.name + " ausente");
+        for (const auto& ix : t.indexes) {
+            const std::string name = ix.substr(0, ix.find(' '));
+            if (!indexesFound.count(name))
+                out.push_back("índice " + name + " ausente");
+        }
+        for (bool update : {false, true}) {
+            if (lengthTrigger(t, update).empty())
+                continue;
+            const std::string name = t.name + (update ? "_TAMANHO_UPD" : "_TAMANHO_INS");
+            if (!triggersFound.count(name))
+                out.push_back("gatilho " + name + " ausente");
+        }
+    }
+    for (const auto& v : schemaViews()) {
+        if (!viewsFound.count(v.name)) {
+            out.push_back("visão " + v.name + " ausente");
+            continue;
+        }
+        const auto cols = columnsOf(db, v.name);
+        for (const auto& c : v.columns)
+            if (!cols.count(c))
+                out.push_back("visão " + v.name + ": coluna " + c + " ausente");
+    }
+    for (const char* trigger : {"SOLICITACAO_COMPRA_CTB_ONLINE_INS", "SOLICITACAO_COMPRA_CTB_ONLINE_UPD"})
+        if (!triggersFound.count(trigger))
+            out.push_back(std::string("gatilho ") + trigger + " ausente");
+    if (out.empty()) {
+        if (countOf(db, "SELECT COUNT(*) FROM CONFIG_ZAVRA") != 1)
+            out.push_back("ZAVRA.CONFIG_ZAVRA deve ter exatamente uma linha");
+        if (countOf(db, "SELECT COUNT(*) FROM PARAMETRO_MATERIAIS") != 1)
+            out.push_back("ZAVRA_MAT.PARAMETRO_MATERIAIS deve ter exatamente uma linha");
+        if (countOf(db, "SELECT COUNT(*) FROM SEQUENCIA WHERE NOME = 'SQ_SOLICITACAO_COMPRA'") != 1)
+            out.push_back("seqüência ZAVRA_MAT.SQ_SOLICITACAO_COMPRA ausente");
+        if (countOf(db, "SELECT COUNT(*) FROM PAPEL WHERE NOME = 'ZAVRA_USER'") != 1)
+            out.push_back("função ZAVRA_USER ausente");
+        if (countOf(db, "SELECT COUNT(*) FROM PARAMETRO_SERVIDOR WHERE NOME = 'CTB_ONLINE'") != 1)
+            out.push_back("parâmetro CTB_ONLINE ausente");
+        if (countOf(db, "SELECT COUNT(*) FROM ERRO_MENSAGEM") < 1)
+            out.push_back("tabela de mensagens de erro vazia");
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> Schema::tables() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& t : schemaTables())
+        out.emplace_back(t.name, t.schema);
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> Schema::views() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& v : schemaViews())
+        out.emplace_back(v.name, v.schema);
+    return out;
+}
+
+void Schema::setRolePassword(sqlite3* db, const std::string& role, const std::string& password, int iterations) {
+    const PasswordHash::Record r = PasswordHash::make(password, iterations);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "UPDATE PAPEL SET SAL = ?1, HASH_SENHA = ?2, ITERACOES = ?3 WHERE NOME = ?4", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, r.saltHex.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, r.hashHex.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(stmt, 3, r.iterations);
+        sqlite3_bind_text(stmt, 4, role.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        throw db::DatabaseError(oracleMessageFor(db, rc));
+    if (sqlite3_changes(db) == 0)
+        throw db::DatabaseError(1919, "a função '" + role + "' não existe");
+}
+
+void createSchema(sqlite3* db, const SchemaOptions& options) { Schema::create(db, options); }
+
+} // namespace zavra::server

@@ -1,0 +1,41 @@
+#pragma once
+// Creates and checks the embedded server's database: every table, view, index, trigger, the
+// sequence, the role, the error messages and the default configuration rows.
+// Any thread, on a handle nobody else uses meanwhile. docs/server.md describes every object.
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace zavra::server {
+
+struct SchemaOptions {
+    // The password of the role ZAVRA_USER. Only a salted hash of it is stored.
+    std::string rolePassword;
+    int passwordIterations = 20000;
+};
+
+class Schema {
+public:
+    static constexpr int kVersion = 1;
+
+    // Creates everything on an empty database, in one transaction (nothing is left on failure).
+    // A file database is switched to WAL mode. Throws zavra::db::DatabaseError.
+    static void create(sqlite3* db, const SchemaOptions& options);
+
+    // What is missing or wrong on a database ("table MATERIAL: column NOME missing", ...); empty
+    // when the schema is complete.
+    static std::vector<std::string> problems(sqlite3* db);
+
+    // Names of the tables and views, as stored, with the Oracle schema they belong to.
+    static std::vector<std::pair<std::string, std::string>> tables();
+    static std::vector<std::pair<std::string, std::string>> views();
+
+    // Replaces the role's password hash.
+    static void setRolePassword(sqlite3* db, const std::string& role, const std::string& password, int iterations = 20000);
+};
+
+// Shorthand for Schema::create.
+void createSchema(sqlite3* db, const SchemaOptions& options);
+
+} // namespace zavra::server

@@ -1,0 +1,35 @@
+#pragma once
+// The embedded database server's entry points: registering its stored routines with the platform
+// and preparing a SQLite handle for a session.
+//
+// Call install() once at program start, on the user-interface thread, before any connection
+// opens; from then on every SqliteConnection the platform opens runs installOn() on its handle.
+// Tests that open raw handles call installOn() themselves.
+#include "platform/db/SqliteExtension.h"
+
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace zavra::server {
+
+// Registers the server's SqliteExtension (idempotent).
+void install();
+
+// Prepares one handle: foreign keys on, the session's TEMP tables ZAVRA_SESSION and
+// INCONSISTENCIA_CONTABILIZACAO, the per-session state (current company 0, no roles, the user
+// from info.userName in upper case) and every routine as a SQL function. The state is freed with
+// the handle. Throws zavra::db::DatabaseError when the handle cannot be prepared.
+// The installer also claims the handle's SQLITE_TRACE_CLOSE callback to finalize its cached
+// statements before the handle closes; a caller that sets its own trace callback must call
+// releaseStatements() before closing.
+void installOn(sqlite3* db, const db::SqliteConnectionInfo& info);
+
+// Finalizes the routines' cached statements on this handle (they are prepared again on demand).
+void releaseStatements(sqlite3* db);
+
+// The Oracle names of every routine the server provides ("ZAVRA_MAT.CONSUMO_MEDIO", ...).
+const std::vector<std::string>& routineNames();
+
+} // namespace zavra::server
