@@ -1,7 +1,6 @@
 #pragma once
 // Sample layouts and data for the report engine's benchmark and sample programs: a grouped
-// landscape listing of purchase requests, a portrait list of accounting inconsistencies with long
-// descriptions, and a portrait request summary with a tall detail block, all on the company's
+// landscape listing of purchase requests and a portrait request summary with a tall detail block, all on the company's
 // common page header and footer.
 #include "platform/report/Report.h"
 #include "platform/report/RowsDataSource.h"
@@ -190,83 +189,6 @@ inline RowsDataSource requestRows(int rows, int groups) {
     return data;
 }
 
-// Accounting inconsistencies: A4 portrait, narrow margins, long descriptions that stretch.
-inline Report inconsistencyReport(const QString& company, const QString& period) {
-    Report r;
-    r.setTitle(QStringLiteral("Relação Inconsistências Contabilização"));
-    r.pageSetup().margins = QMarginsF(6.35, 6.35, 6.35, 19.05);
-    r.setBaseFont(FontSpec::of(QStringLiteral("Arial"), 8));
-    const FontSpec italic9 = FontSpec::of(QStringLiteral("Arial"), 9, false, true);
-
-    Band header(Band::Kind::PageHeader, 38.1);
-    header.add(Element::label(QStringLiteral("Relação Inconsistências Contabilização"), 60, 3, 136.9)
-                   .withFont(FontSpec::of(QStringLiteral("Arial"), 14, true))
-                   .withAlignment(Qt::AlignRight));
-    header.add(Element::hLine(10.5));
-    header.add(Element::label(QStringLiteral("Empresa:"), 0.8, 13.5).withFont(italic9));
-    header.add(Element::label(QStringLiteral("-"), 16.5, 13.5, 113.2)
-                   .withName(QStringLiteral("pplbEmpresa"))
-                   .withFont(italic9));
-    header.add(Element::label(QStringLiteral("Período:"), 0.8, 18.5).withFont(italic9));
-    header.add(Element::label(QStringLiteral("-"), 16.5, 18.5, 67.7)
-                   .withName(QStringLiteral("pplbPeriodo"))
-                   .withFont(italic9));
-    header.add(Element::hLine(25.5));
-    const char* heads[] = {"Empresa", "Data", "Chave", "Espécie", "Documento", "Descrição"};
-    const double lefts[] = {0.8, 13.2, 40.2, 49.5, 86.5, 108.0};
-    for (int i = 0; i < 6; ++i)
-        header.add(Element::label(QString::fromUtf8(heads[i]), lefts[i], 30.5));
-    header.add(Element::hLine(36.0));
-    r.setBand(header);
-
-    Band detail(Band::Kind::Detail, 3.7);
-    detail.add(
-        Element::fieldText(QStringLiteral("CODIGO_EMPRESA"), 0.5, 0.2, 11.1).withAlignment(Qt::AlignRight));
-    detail.add(Element::fieldText(QStringLiteral("DATA"), 13.2, 0.2, 16.9));
-    detail.add(Element::fieldText(QStringLiteral("CHAVE"), 31.0, 0.2, 17.4).withAlignment(Qt::AlignRight));
-    detail.add(Element::fieldText(QStringLiteral("ESPECIE"), 49.2, 0.2, 36.0));
-    detail.add(Element::fieldText(QStringLiteral("DOCUMENTO"), 86.5, 0.2, 20.6));
-    detail.add(Element::fieldText(QStringLiteral("DESCRICAO_ERRO"), 108.0, 0.2, 85.5, 3.3).wrapped());
-    r.setBand(detail);
-
-    Band footer(Band::Kind::PageFooter, 5.0);
-    footer.font = FontSpec::of(QStringLiteral("Arial"), 9);
-    footer.add(Element::hLine(0));
-    footer.add(Element::label(QStringLiteral("Zavra - Sistemas Corporativos - RB"), 0, 1.0));
-    footer.add(Element::label(QStringLiteral("Emissão:"), 138.4, 1.0));
-    footer.add(Element::systemData(Element::SystemKind::Date, 152.0, 1.0));
-    footer.add(Element::label(QStringLiteral("Pag.:"), 178.9, 1.0));
-    footer.add(
-        Element::systemData(Element::SystemKind::PageNumber, 186.0, 1.0, 10.9).withAlignment(Qt::AlignRight));
-    r.setBand(footer);
-
-    r.setBeforePrint([company, period](Report& report) {
-        report.findElement(QStringLiteral("pplbEmpresa"))->text = company;
-        report.findElement(QStringLiteral("pplbPeriodo"))->text = period;
-    });
-    return r;
-}
-
-inline RowsDataSource inconsistencyRows() {
-    RowsDataSource data({QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("DATA"), QStringLiteral("CHAVE"),
-                         QStringLiteral("ESPECIE"), QStringLiteral("DOCUMENTO"),
-                         QStringLiteral("DESCRICAO_ERRO")});
-    const QString reasons[] = {
-        QStringLiteral("Conta contábil 3.1.02.004 inativa para o período informado."),
-        QStringLiteral("Centro de custo não informado para a conta de despesa 4.2.01.011 (Manutenção de "
-                       "máquinas e equipamentos). A conta exige rateio por centro de custo conforme a "
-                       "configuração do plano de contas da empresa; revise o cadastro do documento ou a "
-                       "parametrização contábil antes de reprocessar a contabilização."),
-        QStringLiteral("Histórico padrão 118 não encontrado."),
-        QStringLiteral("Valor do débito (1.250,00) diferente do valor do crédito (1.205,00) no lote 77."),
-    };
-    const QString kinds[] = {QStringLiteral("NOTA FISCAL ENTRADA"), QStringLiteral("REQUISIÇÃO MATERIAL"),
-                             QStringLiteral("DEVOLUÇÃO")};
-    for (int i = 0; i < 40; ++i)
-        data.addRow({double(1 + i % 2), QDate(2024, 3, 1 + i % 28), double(5000 + i * 3), kinds[i % 3],
-                     QStringLiteral("%1/24").arg(300 + i), reasons[i % 4]});
-    return data;
-}
 
 // One tall block per purchase request: fields in Verdana, two stretching texts, recent history.
 inline Report requestSummary() {

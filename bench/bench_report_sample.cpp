@@ -30,10 +30,6 @@ int main(int argc, char** argv) {
     };
     Sample samples[] = {
         {"listagem-solicitacoes.pdf", samples::requestListing(), samples::requestRows(180, 3)},
-        {"inconsistencias.pdf",
-         samples::inconsistencyReport(QStringLiteral("INDÚSTRIA METALÚRGICA SÃO JOÃO LTDA"),
-                                      QStringLiteral("05/03/2024 a 05/03/2024")),
-         samples::inconsistencyRows()},
         {"resumo-solicitacoes.pdf", samples::requestSummary(), samples::summaryRows()},
     };
     try {

@@ -6,8 +6,13 @@
 #include "framework/C_Form5.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
+#include "platform/report/Report.h"
 
 class QToolButton;
+
+namespace zavra::ui {
+class DataGrid;
+}
 
 namespace zavra::framework {
 
@@ -22,11 +27,19 @@ public:
     db::Query Q_Inconsistencia;
     db::DataSource DS_Inconsistencia{&Q_Inconsistencia};
     QToolButton* B_Imprime = nullptr;
+    ui::DataGrid* cxGrid1 = nullptr;
+    report::Report Relatorio;
 
-    void B_ImprimeClick();
+    // Prints the report on paper (or to the PDF file printed output is redirected to); returns
+    // where it went, empty when nothing was printed.
+    QString B_ImprimeClick();
+    // The report as it would print now.
+    report::ReportDocument produceRelatorio();
 
 private:
     void FormCreate();
+    void RelatorioBeforePrint(report::Report& report);
+    void buildRelatorio();
 };
 
 } // namespace zavra::framework

@@ -4,6 +4,9 @@
 // go back to the host as exceptions; failures inside window handlers go to the error dialog.
 #include "module/ModuleMain.h"
 
+#include "framework/C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal2.h"
+#include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_Erro.h"
 #include "module/U_Datamodule_Library.h"
 #include "module/U_ZAVRA.h"
@@ -27,6 +30,7 @@ using namespace zavra;
 using namespace zavra::compras;
 using zavra::framework::F_Erro;
 using zavra::framework::TF_Erro;
+using namespace zavra::framework;
 
 namespace {
 
@@ -44,9 +48,12 @@ void LibraryStart() {
     if (g_started)
         return;
     QObject* owner = ui::Application::instance().owner();
-    F_Erro = new TF_Erro();
-    F_Erro->setParent(nullptr);
+    // The data module first: the search dialogs' queries name its connection.
     DataModule_Library = new TDataModule_Library(owner);
+    F_PesquisaGlobal = new TF_PesquisaGlobal(Data_Base());
+    F_PesquisaGlobal2 = new TF_PesquisaGlobal2(Data_Base());
+    F_PesquisaGlobal5 = new TF_PesquisaGlobal5(Data_Base());
+    F_Erro = new TF_Erro();
     FormatSettings s = formatSettings();
     s.shortDateFormat = QStringLiteral("dd/mm/yyyy");
     setFormatSettings(s);
@@ -114,6 +121,14 @@ ZAVRA_EXPORT void LibExit() {
         delete w.data();
     g_nonModalWindows.clear();
     ui::Application::instance().clearExceptionHook();
+    auto release = [](auto*& reference) {
+        auto* object = reference;
+        reference = nullptr;
+        delete object;
+    };
+    release(F_PesquisaGlobal);
+    release(F_PesquisaGlobal2);
+    release(F_PesquisaGlobal5);
     if (TF_Erro* e = F_Erro) {
         F_Erro = nullptr;
         delete e;

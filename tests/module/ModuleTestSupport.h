@@ -71,3 +71,15 @@ struct HostSession {
 };
 
 } // namespace zavra::test
+
+#include "platform/core/Clock.h"
+
+namespace zavra::test {
+// Fixes the server's clock (SYSDATE) for the scope's life.
+struct ServerClockScope {
+    explicit ServerClockScope(const QDateTime& at) {
+        ServerClock::setSource([at] { return at; });
+    }
+    ~ServerClockScope() { ServerClock::setSource(nullptr); }
+};
+} // namespace zavra::test

@@ -1,0 +1,60 @@
+#pragma once
+// A data-aware radio group: one button per item; the button whose value equals the field of the
+// current record is selected (none when no value matches, a null included). Picking a button puts
+// the record into edit state and writes that item's value into the field at once, then emits
+// itemClicked. Without values, an item's caption is its value.
+//
+// Owned by its window (Qt parent). User-interface thread only.
+#include "platform/ui/FieldDataLink.h"
+
+#include <QGroupBox>
+#include <QStringList>
+
+#include <vector>
+
+class QButtonGroup;
+class QRadioButton;
+class QVBoxLayout;
+
+namespace zavra::ui {
+
+class DbRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit DbRadioGroup(QWidget* parent = nullptr);
+
+    void setDataSource(db::DataSource* source) { m_link.setDataSource(source); }
+    db::DataSource* dataSource() const { return m_link.dataSource(); }
+    void setDataField(const QString& name) { m_link.setFieldName(name); }
+    const QString& dataField() const { return m_link.fieldName(); }
+    db::Field* field() const { return m_link.field(); }
+    FieldDataLink& link() { return m_link; }
+
+    void setItems(const QStringList& captions);
+    const QStringList& items() const { return m_items; }
+    void setValues(const QStringList& values);
+    const QStringList& values() const { return m_values; }
+    // The selected item (-1 when none).
+    int itemIndex() const;
+    QRadioButton* button(int index) const;
+    void setDataReadOnly(bool readOnly);
+
+signals:
+    // The user picked an item (after its value was written).
+    void itemClicked(int index);
+
+private:
+    void refresh();
+    void buttonClicked(int index);
+    QString valueOf(int index) const;
+    void check(int index);
+
+    FieldDataLink m_link;
+    QStringList m_items;
+    QStringList m_values;
+    std::vector<QRadioButton*> m_buttons;
+    QButtonGroup* m_group;
+    QVBoxLayout* m_layout;
+};
+
+} // namespace zavra::ui
