@@ -4,6 +4,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Params.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/report/PrintOutput.h"
 #include "platform/ui/Modal.h"
 #include "server/CalendarDay.h"
 #include "server/DatabaseTool.h"
@@ -108,6 +109,8 @@ QString defaultDatabasePath() {
 
 int runHost(const HostOptions& options) {
     server::install();
+    if (!options.printToPdf.isEmpty())
+        report::PrintOutput::setPdfRedirect(options.printToPdf);
     ModuleLibrary module;
     const QString modulePath =
         options.module.isEmpty() ? ModuleLibrary::defaultPath(QApplication::applicationDirPath()) : options.module;

@@ -19,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/ReportHooks.h"
 #include "purchase/U_Solicitacao_Compra_Direta.h"
 
 #include <QPointer>
@@ -54,6 +55,7 @@ void LibraryStart() {
     F_PesquisaGlobal2 = new TF_PesquisaGlobal2(Data_Base());
     F_PesquisaGlobal5 = new TF_PesquisaGlobal5(Data_Base());
     F_Erro = new TF_Erro();
+    ui::installReportHooks();
     FormatSettings s = formatSettings();
     s.shortDateFormat = QStringLiteral("dd/mm/yyyy");
     setFormatSettings(s);

@@ -1,0 +1,49 @@
+// Ordering a consultation grid by a column title.
+#include "../module/ModuleTestSupport.h"
+
+#include "framework/C_Consult_Form5.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Query.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QToolButton>
+
+using namespace zavra;
+using namespace zavra::test;
+
+TEST(ConsultForm, TitleClickOrdersAndKeepsTheMarkerOnce) {
+    Plugin plugin;
+    HostSession host;
+    plugin.DBSync(nullptr, host.connection.get(), nullptr);
+    host.fixture.insert("EMPRESA", {{"CODIGO_EMPRESA", 2}, {"RAZAO_SOCIAL", "ALFA"}});
+    host.fixture.insert("EMPRESA", {{"CODIGO_EMPRESA", 3}, {"RAZAO_SOCIAL", "BETA"}});
+
+    framework::TF_Consult_Form5 window;
+    EXPECT_EQ(window.b_grafico->isVisibleTo(&window), false);
+    EXPECT_EQ(window.B_Localiza->toolTip(), QStringLiteral("Localiza um registro"));
+    db::Query q(compras::Data_Base());
+    db::DataSource ds(&q);
+    ui::DataGrid grid(&window);
+    grid.setDataSource(&ds);
+    window.bindTitleClicks(grid);
+
+    // Without markers: the lines stay and the markers and the order line follow.
+    q.setSql({QStringLiteral("select codigo_empresa \"Código\", razao_social \"Nome\""),
+              QStringLiteral("  from zavra_fis.empresa where codigo_empresa > 1")});
+    q.open();
+    emit grid.titleClicked(1);
+    EXPECT_EQ(q.sql(), (QStringList{QStringLiteral("select codigo_empresa \"Código\", razao_social \"Nome\""),
+                                    QStringLiteral("  from zavra_fis.empresa where codigo_empresa > 1"),
+                                    QStringLiteral("/* Clausula WHERE */"), QStringLiteral("/* Clausula ORDER BY */"),
+                                    QStringLiteral("ORDER BY \"Nome\"")}));
+    ASSERT_TRUE(q.isActive());
+    q.first();
+    EXPECT_EQ(q.field(QStringLiteral("Nome")).asText(), QStringLiteral("ALFA"));
+
+    // Again on another title: the order line is replaced, the marker stays once.
+    emit grid.titleClicked(0);
+    EXPECT_EQ(q.sql().count(QStringLiteral("/* Clausula ORDER BY */")), 1);
+    EXPECT_EQ(q.sql().last(), QStringLiteral("ORDER BY \"Código\""));
+    EXPECT_EQ(q.sql().count(QStringLiteral("/* Clausula WHERE */")), 1);
+    EXPECT_EQ(q.recordCount(), 2);
+}
