@@ -29,25 +29,31 @@ QToolButton* makeToolButton(QWidget* parent, const QString& name, const QString&
     return b;
 }
 
+ExitControls makeExitControls(TF_Global_Form& window, const QString& hint, const QString& menuCaption, int width,
+                              bool glyphAbove) {
+    window.setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint);
+    window.setSizeGripEnabled(true);
+    ExitControls c;
+    c.B_Sair = makeToolButton(window.ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"), hint, width, glyphAbove);
+    window.toolBarLayout()->insertWidget(0, c.B_Sair);
+    c.PopupMenu3 = new QMenu(&window);
+    c.PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    c.Sair1 = c.PopupMenu3->addAction(menuCaption);
+    c.Sair1->setObjectName(QStringLiteral("Sair1"));
+    c.Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
+    c.Sair1->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(c.Sair1); // the shortcut works wherever the focus is in the window
+    return c;
+}
+
 TF_Single_Form::TF_Single_Form(QWidget* parent) : TF_Global_Form(parent) {
-    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setSizeGripEnabled(true);
-
-    B_Sair = makeToolButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
-                            QStringLiteral("Cerra la pantalla"), 80, false);
-    B_Sair->setFixedSize(80, 26);
-    toolBarLayout()->insertWidget(0, B_Sair);
+    const ExitControls exit = makeExitControls(*this, QStringLiteral("Cerra la pantalla"), QStringLiteral("&Salir"), 80, false);
+    B_Sair = exit.B_Sair;
+    PopupMenu3 = exit.PopupMenu3;
+    Sair1 = exit.Sair1;
     connect(B_Sair, &QToolButton::clicked, this, ui::guard(this, [this] { B_SairClick(); }));
-
-    PopupMenu3 = new QMenu(this);
-    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-    Sair1 = PopupMenu3->addAction(QStringLiteral("&Salir"));
-    Sair1->setObjectName(QStringLiteral("Sair1"));
-    Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
-    Sair1->setShortcutContext(Qt::WindowShortcut);
-    addAction(Sair1); // the shortcut works wherever the focus is in the window
     connect(Sair1, &QAction::triggered, this, ui::guard(this, [this] { Sair1Click(); }));
-    setContextMenuPolicy(Qt::DefaultContextMenu);
 
     m_enterRule = new EnterKeyRule(this, EnterRule::MoveFocus);
     FormCreate();

@@ -34,4 +34,14 @@ private:
 QToolButton* makeToolButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint,
                             int width, bool glyphAbove);
 
+// The exit button at the left of a base window's tool bar and the popup menu whose item Sair1
+// (shortcut Esc) presses it.
+struct ExitControls {
+    QToolButton* B_Sair = nullptr;
+    QMenu* PopupMenu3 = nullptr;
+    QAction* Sair1 = nullptr;
+};
+ExitControls makeExitControls(TF_Global_Form& window, const QString& hint, const QString& menuCaption, int width,
+                              bool glyphAbove);
+
 } // namespace zavra::framework

@@ -12,21 +12,11 @@
 namespace zavra::framework {
 
 TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent) {
-    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setSizeGripEnabled(true);
-
-    B_Sair = makeToolButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
-                            QStringLiteral("Fechar a tela"), 65, true);
-    toolBarLayout()->insertWidget(0, B_Sair);
+    const ExitControls exit = makeExitControls(*this, QStringLiteral("Fechar a tela"), QStringLiteral("&Sair"), 65, true);
+    B_Sair = exit.B_Sair;
+    PopupMenu3 = exit.PopupMenu3;
+    Sair1 = exit.Sair1;
     connect(B_Sair, &QToolButton::clicked, this, ui::guard(this, [this] { B_SairClick(); }));
-
-    PopupMenu3 = new QMenu(this);
-    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
-    Sair1 = PopupMenu3->addAction(QStringLiteral("&Sair"));
-    Sair1->setObjectName(QStringLiteral("Sair1"));
-    Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
-    Sair1->setShortcutContext(Qt::WindowShortcut);
-    addAction(Sair1);
     connect(Sair1, &QAction::triggered, this, ui::guard(this, [this] { Sair1Click(); }));
 
     m_enterRule = new EnterKeyRule(this, EnterRule::MemoKeepsEnter);
