@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -96,7 +97,15 @@ bool EnterKeyRule::apply(QWidget* window, QWidget* focused, EnterRule rule) {
             QModelIndex current = grid->currentIndex();
             const int row = current.isValid() ? current.row() : 0;
             const int column = current.isValid() ? current.column() : -1;
-            const int next = column < model->columnCount() - 1 ? column + 1 : 0;
+            // The next visible column, wrapping to the first.
+            auto* table = qobject_cast<QTableView*>(grid);
+            const int count = model->columnCount();
+            int next = column;
+            for (int step = 0; step < count; ++step) {
+                next = next < count - 1 ? next + 1 : 0;
+                if (!table || !table->isColumnHidden(next))
+                    break;
+            }
             if (row < model->rowCount())
                 grid->setCurrentIndex(model->index(row, next));
         }

@@ -90,6 +90,10 @@ TEST(BaseWindows, EnterInAGridWalksTheColumnsAndWraps) {
     QTest::keyClick(w.grid, Qt::Key_Return);
     EXPECT_EQ(w.grid->currentIndex(), w.model.index(1, 0));
     EXPECT_EQ(QApplication::focusWidget(), w.grid);
+    // Hidden columns are skipped.
+    w.grid->setColumnHidden(1, true);
+    QTest::keyClick(w.grid, Qt::Key_Return);
+    EXPECT_EQ(w.grid->currentIndex(), w.model.index(1, 2));
 }
 
 TEST(BaseWindows, EscRunsTheDerivedExitHandler) {
