@@ -1,11 +1,8 @@
 #include "framework/C_PesquisaGlobal.h"
 
-#include "framework/C_Form.h"
-#include "framework/C_PesquisaGlobal2.h"
 #include "platform/ui/Abort.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guarded.h"
-#include "platform/ui/Modal.h"
 #include "platform/ui/PopupMenuKeys.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WaitCursor.h"
@@ -13,14 +10,10 @@
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QRadioButton>
-#include <QScreen>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,29 +25,11 @@ namespace zavra::framework {
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(db::Database& database, QWidget* parent)
-    : QDialog(parent), Query(database, QStringLiteral("Query")) {
-    setObjectName(QStringLiteral("F_PesquisaGlobal"));
-    setWindowTitle(QStringLiteral("Pesquisa "));
-    resize(426, 336);
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    QHBoxLayout* bar = nullptr;
-    Panel_ToolBar = makeSearchToolBar(this, &bar);
-    QWidget* toolBar = bar->parentWidget();
-    B_OK = makeToolButton(toolBar, QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(), 76, false);
-    B_Cancela = makeToolButton(toolBar, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(), 76, false);
-    bar->addWidget(B_OK);
-    bar->addWidget(B_Cancela);
-    bar->addStretch(1);
-    outer->addWidget(Panel_ToolBar);
-
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
+    : TF_PesquisaBase(database,
+                      {QStringLiteral("F_PesquisaGlobal"), QSize(426, 336), 76, false, QStringLiteral("&Pesquisar"),
+                       QStringLiteral("Pesquisar2")},
+                      parent) {
     Panel1->setFixedHeight(62);
-    Panel1->setFrameShape(QFrame::StyledPanel);
     auto* panel = new QVBoxLayout(Panel1);
     panel->setContentsMargins(6, 2, 6, 2);
     panel->setSpacing(2);
@@ -83,67 +58,29 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(db::Database& database, QWidget* parent)
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     Word_Search->setFixedWidth(311);
-    B_Pesquisa = new QToolButton(Panel1);
-    B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
-    B_Pesquisa->setText(QStringLiteral("&Pesquisar"));
-    B_Pesquisa->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    B_Pesquisa->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    B_Pesquisa->setFocusPolicy(Qt::NoFocus);
+    B_Pesquisa = makeSearchButton();
     search->addWidget(Word_Search);
     search->addWidget(B_Pesquisa);
     search->addStretch(1);
     panel->addLayout(modes);
     panel->addLayout(search);
-    outer->addWidget(Panel1);
 
-    DBGrid1 = new ui::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setDataSource(&DataSource1);
-    QFont titles = DBGrid1->horizontalHeader()->font();
-    titles.setBold(true);
-    DBGrid1->horizontalHeader()->setFont(titles);
-    outer->addWidget(DBGrid1, 1);
-
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = PopupMenu1->addAction(QStringLiteral("&Pesquisar"));
-    Pesquisar1->setObjectName(QStringLiteral("Pesquisar1"));
-    Pesquisar1->setShortcut(QKeySequence(Qt::Key_F3));
-    PopupMenu1->addSeparator();
-    OK1 = PopupMenu1->addAction(QStringLiteral("OK"));
-    OK1->setObjectName(QStringLiteral("OK1"));
-    OK1->setShortcut(QKeySequence(Qt::Key_Return));
-    Cancela1 = PopupMenu1->addAction(QStringLiteral("Cancela"));
-    Cancela1->setObjectName(QStringLiteral("Cancela1"));
-    Cancela1->setShortcut(QKeySequence(Qt::Key_Escape));
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Pesquisar2 = PopupMenu2->addAction(QStringLiteral("&Localizar"));
-    Pesquisar2->setObjectName(QStringLiteral("Pesquisar2"));
-    Pesquisar2->setShortcut(QKeySequence(Qt::Key_Return));
     // No menu of the window's own: F3, Enter-for-OK and Esc belong to the grid.
-    m_keys = new ui::PopupMenuKeys(this);
-    m_keys->attach(DBGrid1, PopupMenu1);
-    m_keys->attach(Panel1, PopupMenu2);
+    Pesquisar2 = panelItem();
+    keys()->attach(Panel1, PopupMenu2);
 
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, RadioButton3);
     setTabOrder(RadioButton3, Word_Search);
     setTabOrder(Word_Search, DBGrid1);
 
-    connect(B_OK, &QToolButton::clicked, this, ui::guard(this, [this] { B_OKClick(); }));
-    connect(B_Cancela, &QToolButton::clicked, this, ui::guard(this, [this] { B_CancelaClick(); }));
     connect(B_Pesquisa, &QToolButton::clicked, this, ui::guard(this, [this] { B_PesquisaClick(); }));
     connect(Pesquisar1, &QAction::triggered, this, ui::guard(this, [this] { B_Pesquisa->click(); }));
-    connect(OK1, &QAction::triggered, this, ui::guard(this, [this] { B_OK->click(); }));
-    connect(Cancela1, &QAction::triggered, this, ui::guard(this, [this] { B_Cancela->click(); }));
     connect(Pesquisar2, &QAction::triggered, this, ui::guard(this, [this] { Pesquisar2Click(); }));
     connect(DBGrid1, &ui::DataGrid::titleClicked, this,
             ui::guard(this, [this](int c) { OrdenaPorTitulo(DBGrid1, c); }));
-    connect(DBGrid1, &ui::DataGrid::dblClick, this, ui::guard(this, [this] { B_OK->click(); }));
 
-    if (QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    centreOnScreen();
 }
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal() = default;
@@ -171,25 +108,14 @@ void TF_PesquisaGlobal::FormShow() {
 }
 
 db::Variant TF_PesquisaGlobal::Open() {
-    struct CloseQuery {
-        db::Query& q;
-        ~CloseQuery() { q.close(); }
-    } closeQuery{Query};
-
-    FormShow(); // before showing, so a statement the server rejects abandons the lookup
-    const int result = ui::runModal(*this);
-
-    db::Variant value;
-    if (result != QDialog::Accepted)
-        return value;
-    std::vector<db::Variant> row;
-    if (Query.isActive()) {
-        for (int f = 0; f < Query.fieldCount(); ++f)
-            row.push_back(Query.field(f).value());
-        value = Query.field(ResultField - 1).value();
-    }
-    Results = std::move(row);
-    return value;
+    // FormShow before showing, so a statement the server rejects abandons the lookup.
+    return lookup([this] { FormShow(); }, ResultField, [this] {
+        std::vector<db::Variant> row;
+        if (Query.isActive())
+            for (int f = 0; f < Query.fieldCount(); ++f)
+                row.push_back(Query.field(f).value());
+        Results = std::move(row);
+    });
 }
 
 db::Variant TF_PesquisaGlobal::GetResults(int index) const {
@@ -216,10 +142,6 @@ void TF_PesquisaGlobal::keyPressEvent(QKeyEvent* event) {
     }
     QDialog::keyPressEvent(event);
 }
-
-void TF_PesquisaGlobal::B_OKClick() { done(QDialog::Accepted); }
-
-void TF_PesquisaGlobal::B_CancelaClick() { done(2); }
 
 void TF_PesquisaGlobal::B_PesquisaClick() {
     ui::WaitCursor wait;

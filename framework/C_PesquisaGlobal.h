@@ -8,30 +8,17 @@
 //
 // One instance for the module (F_PesquisaGlobal), created at library start and freed by LibExit;
 // shown modally through ui::runModal. User-interface thread only.
-#include "platform/db/DataSource.h"
-#include "platform/db/Query.h"
-#include "platform/db/Variant.h"
-
-#include <QDialog>
+#include "framework/C_PesquisaBase.h"
 
 #include <vector>
 
-class QAction;
-class QFrame;
 class QLabel;
 class QLineEdit;
-class QMenu;
 class QRadioButton;
-class QToolButton;
-
-namespace zavra::ui {
-class DataGrid;
-class PopupMenuKeys;
-} // namespace zavra::ui
 
 namespace zavra::framework {
 
-class TF_PesquisaGlobal : public QDialog {
+class TF_PesquisaGlobal : public TF_PesquisaBase {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal(db::Database& database, QWidget* parent = nullptr);
@@ -50,29 +37,15 @@ public:
     int ResultField = 1;
     bool WordSearch = false;
 
-    db::Query Query;
-    db::DataSource DataSource1{&Query};
-    QWidget* Panel_ToolBar = nullptr;
-    QToolButton* B_OK = nullptr;
-    QToolButton* B_Cancela = nullptr;
-    QFrame* Panel1 = nullptr;
     QLabel* Label1 = nullptr;
     QRadioButton* RadioButton1 = nullptr;
     QRadioButton* RadioButton2 = nullptr;
     QRadioButton* RadioButton3 = nullptr;
     QLineEdit* Word_Search = nullptr;
     QToolButton* B_Pesquisa = nullptr;
-    ui::DataGrid* DBGrid1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* Pesquisar1 = nullptr;
-    QAction* OK1 = nullptr;
-    QAction* Cancela1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
     QAction* Pesquisar2 = nullptr;
 
     void FormShow();
-    void B_OKClick();
-    void B_CancelaClick();
     void B_PesquisaClick();
     void Pesquisar2Click();
 
@@ -83,7 +56,6 @@ protected:
 private:
     void setSearchParameter();
 
-    ui::PopupMenuKeys* m_keys = nullptr;
     std::vector<db::Variant> Results;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // The field-search dialog with an initial order (fifth generation): the same wrapped statement,
-// comparisons and title-click ordering as TF_PesquisaGlobal2 (see C_PesquisaGlobal2.h), plus:
+// comparisons and title-click ordering as TF_PesquisaGlobal2 (see C_PesquisaCampo.h), plus:
 //  - an order column for the first listing ("ORDER BY "<column>"" after the ORDER BY marker);
 //  - a column named ROWID is counted by ResultField and DefaultField but never shown nor offered;
 //  - a search that finds exactly one row accepts it at once, as OK would; one that finds several
@@ -9,11 +9,11 @@
 //
 // One instance for the module (F_PesquisaGlobal5), created at library start and freed by LibExit;
 // shown modally through ui::runModal. User-interface thread only.
-#include "framework/C_PesquisaGlobal2.h"
+#include "framework/C_PesquisaCampo.h"
 
 namespace zavra::framework {
 
-class TF_PesquisaGlobal5 : public QDialog {
+class TF_PesquisaGlobal5 : public TF_PesquisaCampo {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal5(db::Database& database, QWidget* parent = nullptr);
@@ -24,46 +24,17 @@ public:
     // the column the list is first ordered by.
     db::Variant Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
                      const QString& OrderField);
-    QString Predicado(const QString& operador, const QString& valor);
 
-    db::Query Query;
-    db::DataSource DataSource1{&Query};
-    QWidget* Panel_ToolBar = nullptr;
-    QToolButton* B_OK = nullptr;
-    QToolButton* B_Cancela = nullptr;
     QToolButton* B_Localiza = nullptr;
-    QToolButton* B_Tabela = nullptr;
-    QFrame* Panel1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QComboBox* ComboBox2 = nullptr;
-    QLineEdit* Word_Search = nullptr;
-    QRadioButton* RadioMaiuscula = nullptr;
-    QRadioButton* RadioMinuscula = nullptr;
-    QRadioButton* RadioIdentico = nullptr;
-    ui::DataGrid* DBGrid1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* Pesquisar1 = nullptr;
-    QAction* OK1 = nullptr;
-    QAction* Cancela1 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QAction* Localizar1 = nullptr;
 
-    void B_OKClick();
-    void B_CancelaClick();
     // Searches; with one row found the dialog accepts it, with several the command stops silently.
     void B_LocalizaClick();
     void Localizar1Click();
-    void DBGrid1TitleClick(int column);
     void QueryAfterOpen();
 
 protected:
     void showEvent(QShowEvent* event) override;
-
-private:
-    pesquisa::CaseMode caseMode() const;
-
-    ui::PopupMenuKeys* m_keys = nullptr;
-    bool m_panelShown = false;
+    void fieldsListed() override;
 };
 
 extern TF_PesquisaGlobal5* F_PesquisaGlobal5;

@@ -9,7 +9,7 @@ namespace {
 QString firstValue(const QString& values) { return values.section(QLatin1Char(';'), 0, 0); }
 } // namespace
 
-DbCheckBox::DbCheckBox(QWidget* parent) : QCheckBox(parent), m_link(this, [this] { refresh(); }, {}) { refresh(); }
+DbCheckBox::DbCheckBox(QWidget* parent) : FieldControl(parent) { refresh(); }
 
 void DbCheckBox::setValueChecked(const QString& value) {
     m_checked = value;
@@ -18,11 +18,6 @@ void DbCheckBox::setValueChecked(const QString& value) {
 
 void DbCheckBox::setValueUnchecked(const QString& value) {
     m_unchecked = value;
-    refresh();
-}
-
-void DbCheckBox::setDataReadOnly(bool readOnly) {
-    m_link.setReadOnly(readOnly);
     refresh();
 }
 

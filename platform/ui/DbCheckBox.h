@@ -5,38 +5,29 @@
 // separated by ';' (the first is the one written).
 //
 // Owned by its window (Qt parent). User-interface thread only.
-#include "platform/ui/FieldDataLink.h"
+#include "platform/ui/FieldControl.h"
 
 #include <QCheckBox>
 
 namespace zavra::ui {
 
-class DbCheckBox : public QCheckBox {
+class DbCheckBox : public FieldControl<QCheckBox> {
     Q_OBJECT
 public:
     explicit DbCheckBox(QWidget* parent = nullptr);
-
-    void setDataSource(db::DataSource* source) { m_link.setDataSource(source); }
-    db::DataSource* dataSource() const { return m_link.dataSource(); }
-    void setDataField(const QString& name) { m_link.setFieldName(name); }
-    const QString& dataField() const { return m_link.fieldName(); }
-    db::Field* field() const { return m_link.field(); }
-    FieldDataLink& link() { return m_link; }
 
     void setValueChecked(const QString& value);
     const QString& valueChecked() const { return m_checked; }
     void setValueUnchecked(const QString& value);
     const QString& valueUnchecked() const { return m_unchecked; }
-    void setDataReadOnly(bool readOnly);
 
 protected:
     void nextCheckState() override;
 
 private:
-    void refresh();
+    void refresh() override;
     static bool matches(const db::Field& field, const QString& values);
 
-    FieldDataLink m_link;
     QString m_checked = QStringLiteral("1");
     QString m_unchecked = QStringLiteral("0");
 };

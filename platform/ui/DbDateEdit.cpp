@@ -6,14 +6,8 @@
 
 namespace zavra::ui {
 
-DbDateEdit::DbDateEdit(QWidget* parent)
-    : DateEdit(parent), m_link(this, [this] { refresh(); }, [this](db::Field& f) { store(f); }) {
-    connect(this, &QLineEdit::textEdited, this, [this] { textEditedByUser(); });
-    refresh();
-}
-
-void DbDateEdit::setDataReadOnly(bool readOnly) {
-    m_link.setReadOnly(readOnly);
+DbDateEdit::DbDateEdit(QWidget* parent) : FieldControl(parent, [this](db::Field& f) { store(f); }) {
+    followTyping();
     refresh();
 }
 
@@ -38,34 +32,10 @@ void DbDateEdit::store(db::Field& field) {
         field.clear();
 }
 
-void DbDateEdit::textEditedByUser() {
-    if (m_loading)
-        return;
-    if (!m_link.isModified()) {
-        const QString typed = text();
-        const int cursor = cursorPosition();
-        if (!m_link.edit()) {
-            refresh();
-            return;
-        }
-        if (text() != typed) {
-            m_loading = true;
-            setText(typed);
-            setCursorPosition(cursor);
-            m_loading = false;
-        }
-    }
-    m_link.setModified(true);
-}
-
 void DbDateEdit::focusOutEvent(QFocusEvent* event) {
     DateEdit::focusOutEvent(event);
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        return;
-    if (m_link.isModified() && !m_link.commitGuarded()) {
-        setFocus(Qt::OtherFocusReason);
+    if (isLeaving(*event) && !commitOnLeaving())
         selectAll();
-    }
 }
 
 } // namespace zavra::ui

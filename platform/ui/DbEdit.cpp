@@ -6,14 +6,8 @@
 
 namespace zavra::ui {
 
-DbEdit::DbEdit(QWidget* parent)
-    : QLineEdit(parent), m_link(this, [this] { refresh(); }, [this](db::Field& f) { f.setAsText(text()); }) {
-    connect(this, &QLineEdit::textEdited, this, [this] { textEditedByUser(); });
-    refresh();
-}
-
-void DbEdit::setDataReadOnly(bool readOnly) {
-    m_link.setReadOnly(readOnly);
+DbEdit::DbEdit(QWidget* parent) : FieldControl(parent, [this](db::Field& f) { f.setAsText(text()); }) {
+    followTyping();
     refresh();
 }
 
@@ -33,27 +27,6 @@ void DbEdit::refresh() {
     setReadOnly(!m_link.canModify());
 }
 
-void DbEdit::textEditedByUser() {
-    if (m_loading)
-        return;
-    if (!m_link.isModified()) {
-        const QString typed = text();
-        const int cursor = cursorPosition();
-        if (!m_link.edit()) {
-            refresh();
-            return;
-        }
-        // Entering edit state may have reloaded the box (a new record on an empty dataset).
-        if (text() != typed) {
-            m_loading = true;
-            setText(typed);
-            setCursorPosition(cursor);
-            m_loading = false;
-        }
-    }
-    m_link.setModified(true);
-}
-
 void DbEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     if (!m_link.isModified())
@@ -62,18 +35,12 @@ void DbEdit::focusInEvent(QFocusEvent* event) {
 
 void DbEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    // Another window or a menu taking the focus is not leaving the box.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+    if (!isLeaving(*event))
         return;
-    if (!m_link.isModified()) {
+    if (!m_link.isModified())
         refresh(); // back to the display text
-        return;
-    }
-    if (!m_link.commitGuarded()) {
-        // The field refused the text: the user corrects it where it is.
-        setFocus(Qt::OtherFocusReason);
+    else if (!commitOnLeaving())
         selectAll();
-    }
 }
 
 } // namespace zavra::ui

@@ -6,8 +6,7 @@
 
 namespace zavra::ui {
 
-DbLookupComboBox::DbLookupComboBox(QWidget* parent)
-    : QComboBox(parent), m_link(this, [this] { refreshFromField(); }, {}) {
+DbLookupComboBox::DbLookupComboBox(QWidget* parent) : FieldControl(parent) {
     setEditable(false);
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) { chosen(index); });
 }
@@ -84,7 +83,7 @@ void DbLookupComboBox::setKeyValue(const db::Variant& key) {
     locateList();
 }
 
-void DbLookupComboBox::refreshFromField() {
+void DbLookupComboBox::refresh() {
     const db::Field* f = m_link.field();
     if (!m_link.dataSource())
         return; // an unbound box keeps its own key
@@ -108,7 +107,7 @@ void DbLookupComboBox::chosen(int index) {
         locateList();
     });
     if (!ok && m_link.dataSource()) {
-        refreshFromField();
+        refresh();
         return;
     }
     emit keyValueChanged();

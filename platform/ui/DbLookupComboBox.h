@@ -7,7 +7,7 @@
 //
 // Owned by its window (Qt parent). User-interface thread only.
 #include "platform/db/Variant.h"
-#include "platform/ui/FieldDataLink.h"
+#include "platform/ui/FieldControl.h"
 
 #include <QComboBox>
 
@@ -15,7 +15,7 @@
 
 namespace zavra::ui {
 
-class DbLookupComboBox : public QComboBox {
+class DbLookupComboBox : public FieldControl<QComboBox> {
     Q_OBJECT
 public:
     explicit DbLookupComboBox(QWidget* parent = nullptr);
@@ -27,12 +27,6 @@ public:
     const QString& keyField() const { return m_keyField; }
     void setListField(const QString& name);
     const QString& listField() const { return m_listField; }
-
-    // The bound field (optional).
-    void setDataSource(db::DataSource* source) { m_link.setDataSource(source); }
-    db::DataSource* dataSource() const { return m_link.dataSource(); }
-    void setDataField(const QString& name) { m_link.setFieldName(name); }
-    const QString& dataField() const { return m_link.fieldName(); }
 
     // The chosen key (null when none). Setting it selects the entry and moves the list dataset to
     // its record; a key with no entry leaves the box empty.
@@ -47,18 +41,16 @@ signals:
 
 private:
     void reload();
-    void refreshFromField();
+    void refresh() override; // follows the bound field
     void chosen(int index);
     void showKey();
     void locateList(); // may throw
 
-    FieldDataLink m_link;
     DataSourceSubscription m_list;
     QString m_keyField;
     QString m_listField;
     std::vector<db::Variant> m_keys;
     db::Variant m_key;
-    bool m_loading = false;
 };
 
 } // namespace zavra::ui

@@ -12,20 +12,13 @@
 
 namespace zavra::ui {
 
-DbMemo::DbMemo(QWidget* parent)
-    : QPlainTextEdit(parent),
-      m_link(this, [this] { refresh(); }, [this](db::Field& f) { f.setAsText(toPlainText()); }) {
+DbMemo::DbMemo(QWidget* parent) : FieldControl(parent, [this](db::Field& f) { f.setAsText(toPlainText()); }) {
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { contentsChangedByUser(); });
     refresh();
 }
 
 void DbMemo::setMaxLength(int characters) { m_maxLength = characters < 0 ? 0 : characters; }
-
-void DbMemo::setDataReadOnly(bool readOnly) {
-    m_link.setReadOnly(readOnly);
-    refresh();
-}
 
 void DbMemo::refresh() {
     if (m_link.isModified())
@@ -56,20 +49,11 @@ void DbMemo::contentsChangedByUser() {
         setTextCursor(cursor);
         m_loading = false;
     }
-    if (!m_link.isModified()) {
-        const QString typed = toPlainText();
-        if (!m_link.edit()) {
-            refresh();
-            return;
-        }
-        if (toPlainText() != typed) {
-            m_loading = true;
-            setPlainText(typed);
-            moveCursor(QTextCursor::End);
-            m_loading = false;
-        }
-    }
-    m_link.setModified(true);
+    contentChanged([this] { return toPlainText(); },
+                   [this](const QString& typed) {
+                       setPlainText(typed);
+                       moveCursor(QTextCursor::End);
+                   });
 }
 
 int DbMemo::room() const {
@@ -103,10 +87,8 @@ void DbMemo::insertFromMimeData(const QMimeData* source) {
 
 void DbMemo::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        return;
-    if (m_link.isModified() && !m_link.commitGuarded())
-        setFocus(Qt::OtherFocusReason);
+    if (isLeaving(*event))
+        commitOnLeaving();
 }
 
 } // namespace zavra::ui

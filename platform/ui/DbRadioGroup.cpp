@@ -10,8 +10,7 @@
 namespace zavra::ui {
 
 DbRadioGroup::DbRadioGroup(QWidget* parent)
-    : QGroupBox(parent), m_link(this, [this] { refresh(); }, {}), m_group(new QButtonGroup(this)),
-      m_layout(new QVBoxLayout(this)) {
+    : FieldControl(parent), m_group(new QButtonGroup(this)), m_layout(new QVBoxLayout(this)) {
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { buttonClicked(id); });
 }
 
@@ -43,11 +42,6 @@ int DbRadioGroup::itemIndex() const { return m_group->checkedId(); }
 
 QRadioButton* DbRadioGroup::button(int index) const {
     return index >= 0 && index < static_cast<int>(m_buttons.size()) ? m_buttons[index] : nullptr;
-}
-
-void DbRadioGroup::setDataReadOnly(bool readOnly) {
-    m_link.setReadOnly(readOnly);
-    refresh();
 }
 
 void DbRadioGroup::check(int index) {

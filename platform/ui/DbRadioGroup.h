@@ -5,7 +5,7 @@
 // itemClicked. Without values, an item's caption is its value.
 //
 // Owned by its window (Qt parent). User-interface thread only.
-#include "platform/ui/FieldDataLink.h"
+#include "platform/ui/FieldControl.h"
 
 #include <QGroupBox>
 #include <QStringList>
@@ -18,17 +18,10 @@ class QVBoxLayout;
 
 namespace zavra::ui {
 
-class DbRadioGroup : public QGroupBox {
+class DbRadioGroup : public FieldControl<QGroupBox> {
     Q_OBJECT
 public:
     explicit DbRadioGroup(QWidget* parent = nullptr);
-
-    void setDataSource(db::DataSource* source) { m_link.setDataSource(source); }
-    db::DataSource* dataSource() const { return m_link.dataSource(); }
-    void setDataField(const QString& name) { m_link.setFieldName(name); }
-    const QString& dataField() const { return m_link.fieldName(); }
-    db::Field* field() const { return m_link.field(); }
-    FieldDataLink& link() { return m_link; }
 
     void setItems(const QStringList& captions);
     const QStringList& items() const { return m_items; }
@@ -37,19 +30,17 @@ public:
     // The selected item (-1 when none).
     int itemIndex() const;
     QRadioButton* button(int index) const;
-    void setDataReadOnly(bool readOnly);
 
 signals:
     // The user picked an item (after its value was written).
     void itemClicked(int index);
 
 private:
-    void refresh();
+    void refresh() override;
     void buttonClicked(int index);
     QString valueOf(int index) const;
     void check(int index);
 
-    FieldDataLink m_link;
     QStringList m_items;
     QStringList m_values;
     std::vector<QRadioButton*> m_buttons;

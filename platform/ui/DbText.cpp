@@ -4,7 +4,7 @@
 
 namespace zavra::ui {
 
-DbText::DbText(QWidget* parent) : QLabel(parent), m_link(this, [this] { refresh(); }, {}) {
+DbText::DbText(QWidget* parent) : FieldControl(parent) {
     setTextFormat(Qt::PlainText);
     m_link.setReadOnly(true);
 }

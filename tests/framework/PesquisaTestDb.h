@@ -1,12 +1,14 @@
 #pragma once
 // Set-up shared by the search dialog tests: a MATERIAL table with names that exercise the
 // comparisons (accents, a null, an apostrophe, wildcard characters), and small helpers to read
-// the listed rows and to type as the user does.
+// the listed rows, to type and to click a column title as the user does.
 #include "tests/platform/ui/UiTestDb.h"
 
 #include "platform/db/Field.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/Modal.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
@@ -52,6 +54,13 @@ protected:
             else
                 QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
+    }
+
+    // Clicks a column title of the grid, as the user does.
+    static void clickTitle(ui::DataGrid* grid, int column) {
+        QHeaderView* h = grid->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
     }
 };
 

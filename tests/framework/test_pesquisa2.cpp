@@ -36,11 +36,6 @@ protected:
         type(dlg.Word_Search, text);
         dlg.B_Pesquisa->click();
     }
-    static void clickTitle(ui::DataGrid* grid, int column) {
-        QHeaderView* h = grid->horizontalHeader();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                          QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
-    }
 };
 
 } // namespace

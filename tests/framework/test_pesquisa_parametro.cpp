@@ -39,11 +39,6 @@ protected:
         return {QStringLiteral("SELECT NOME, CODIGO"), QStringLiteral("FROM MATERIAL"),
                 QStringLiteral("Where NOME like :WordSearch")};
     }
-    static void clickTitle(ui::DataGrid* grid, int column) {
-        QHeaderView* h = grid->horizontalHeader();
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                          QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
-    }
     static std::vector<int> listed(TF_PesquisaGlobal& dlg) { return codes(dlg.Query, QStringLiteral("CODIGO")); }
 };
 

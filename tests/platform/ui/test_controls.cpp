@@ -144,6 +144,63 @@ TEST_F(ControlsTest, BoxesOfAReadOnlyDatasetTakeNoTyping) {
     EXPECT_EQ(q->state(), db::Query::State::Browse);
 }
 
+TEST_F(ControlsTest, ControlsTheWindowMakesReadOnlyTakeNoChangeUntilReleased) {
+    HookRecorder hook;
+    auto empresas = query({QStringLiteral("SELECT CODIGO, NOME FROM EMPRESA ORDER BY NOME")});
+    db::DataSource listSource(empresas.get());
+    empresas->open();
+    auto* marca = add<DbEdit>(QStringLiteral("MARCA"));
+    auto* data = add<DbDateEdit>(QStringLiteral("DATA"));
+    auto* memo = add<DbMemo>(QStringLiteral("OBSERVACAO"));
+    auto* prioridade = add<DbCheckBox>(QStringLiteral("PRIORIDADE"));
+    auto* tipo = add<DbRadioGroup>(QStringLiteral("TIPO"));
+    tipo->setItems({QStringLiteral("Estoque"), QStringLiteral("Aplicação Direta")});
+    tipo->setValues({QStringLiteral("1"), QStringLiteral("2")});
+    auto* empresa = new DbLookupComboBox(window.get());
+    empresa->setListSource(&listSource);
+    empresa->setKeyField(QStringLiteral("CODIGO"));
+    empresa->setListField(QStringLiteral("NOME"));
+    empresa->setDataSource(ds.get());
+    empresa->setDataField(QStringLiteral("EMPRESA"));
+    q->open();
+    marca->setDataReadOnly(true);
+    data->setDataReadOnly(true);
+    memo->setDataReadOnly(true);
+    prioridade->setDataReadOnly(true);
+    tipo->setDataReadOnly(true);
+    empresa->setDataReadOnly(true);
+
+    EXPECT_TRUE(marca->isReadOnly());
+    EXPECT_TRUE(data->isReadOnly());
+    EXPECT_TRUE(memo->isReadOnly());
+    QTest::keyClicks(marca, QStringLiteral("X"));
+    EXPECT_EQ(marca->text(), QStringLiteral("ACME"));
+    prioridade->click();
+    EXPECT_TRUE(prioridade->isChecked()) << "the click changes nothing";
+    tipo->button(0)->click();
+    EXPECT_EQ(tipo->itemIndex(), 1) << "the selection goes back to the field's value";
+    QSignalSpy chosen(empresa, &DbLookupComboBox::keyValueChanged);
+    emit empresa->activated(2);
+    EXPECT_EQ(empresa->currentText(), QStringLiteral("BETA"));
+    EXPECT_EQ(chosen.size(), 0);
+    EXPECT_EQ(q->state(), db::Query::State::Browse);
+    EXPECT_EQ(field("MARCA").asText(), QStringLiteral("ACME"));
+    EXPECT_EQ(field("PRIORIDADE").asText(), QStringLiteral("1"));
+    EXPECT_EQ(field("TIPO").asFloat(), 2);
+    EXPECT_EQ(field("EMPRESA").asFloat(), 20);
+    EXPECT_TRUE(hook.messages.isEmpty()) << "a refused change is silent";
+
+    marca->setDataReadOnly(false);
+    tipo->setDataReadOnly(false);
+    empresa->setDataReadOnly(false);
+    EXPECT_FALSE(marca->isReadOnly());
+    tipo->button(0)->click();
+    emit empresa->activated(2);
+    EXPECT_EQ(field("TIPO").asFloat(), 1);
+    EXPECT_EQ(field("EMPRESA").asFloat(), 30);
+    EXPECT_EQ(chosen.size(), 1);
+}
+
 TEST_F(ControlsTest, WindowsCollectTypedTextBeforePosting) {
     auto* marca = add<DbEdit>(QStringLiteral("MARCA"));
     q->open();
