@@ -1,9 +1,11 @@
 // The host program: the part of the corporate system that loads the purchase request module,
 // hands it its open database connection and asks it for its window.
+#include "host/Analyse.h"
 #include "host/HostOptions.h"
 #include "host/Host.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -41,6 +43,11 @@ int main(int argc, char** argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    // The headless analysis needs no window system.
+    if (!args.isEmpty() && args.front() == QLatin1String("analyse")) {
+        QCoreApplication app(argc, argv);
+        return zavra::host::runAnalyse(args.mid(1));
+    }
     const ParseResult parsed = parseHostOptions(args);
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "zavra: %s (see zavra --help)\n", qPrintable(parsed.error));

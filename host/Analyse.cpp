@@ -1,0 +1,281 @@
+#include "host/Analyse.h"
+
+#include "platform/core/FormatSettings.h"
+#include "platform/core/Formats.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/SqliteConnection.h"
+#include "purchase/AnaliseConsumo.h"
+#include "server/Schema.h"
+#include "server/Server.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace zavra::host {
+
+namespace analise = compras::analise;
+
+namespace {
+
+void fail(const QString& message) { std::fprintf(stderr, "zavra analyse: %s\n", qPrintable(message.simplified())); }
+
+// dd/mm/yyyy (the system's date format) or yyyy-mm-dd.
+std::optional<QDate> parseDate(const QString& text) {
+    QDate iso = QDate::fromString(text.trimmed(), Qt::ISODate);
+    if (iso.isValid())
+        return iso;
+    try {
+        if (const auto dt = textToDateTime(text.trimmed()); dt && dt->time() == QTime(0, 0))
+            return dt->date();
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+QString csvField(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString csvValue(const db::Variant& value) {
+    switch (value.type()) {
+    case db::Variant::Type::Null:
+        return QString();
+    case db::Variant::Type::Float:
+    case db::Variant::Type::Integer:
+        return csvField(floatToText(value.toFloat()));
+    default:
+        return csvField(value.toText());
+    }
+}
+
+} // namespace
+
+QString analyseUsage() {
+    return QStringLiteral(
+        "Usage: zavra analyse --db FILE [options]\n"
+        "Runs the consumption analysis of the purchase request window and writes it as CSV.\n"
+        "\n"
+        "Options (codes: 0 means every code):\n"
+        "  --db FILE             database file (required)\n"
+        "  --company N           company of the open orders and requests (default 1; 0: every company)\n"
+        "  --material N          material code\n"
+        "  --family N            family code\n"
+        "  --group N             group code\n"
+        "  --warehouse N         warehouse code\n"
+        "  --identification N    identification code\n"
+        "  --xyz CLASSES         XYZ classes to keep, e.g. XZ (default XYZ; \"\" keeps none)\n"
+        "  --period FROM TO      only materials with a stock movement in the period\n"
+        "  --minimum             only materials that reached their minimum stock\n"
+        "  --base-date D         base date of stock, consumption and cost (default today)\n"
+        "  --csv OUT             output file (default: standard output)\n"
+        "  --decimal-point       numbers with a point instead of the system's decimal separator\n"
+        "  --help                show this text\n"
+        "Dates as dd/mm/yyyy or yyyy-mm-dd.\n");
+}
+
+AnalyseParse parseAnalyseOptions(const QStringList& args) {
+    AnalyseParse r;
+    AnalyseOptions& o = r.options;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](QString& out) {
+            if (i + 1 >= args.size()) {
+                r.error = QStringLiteral("option %1 needs a value").arg(a);
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        auto code = [&](double& out) {
+            QString text;
+            if (!value(text))
+                return false;
+            bool ok = false;
+            const double v = text.trimmed().toDouble(&ok);
+            if (!ok || v < 0) {
+                r.error = QStringLiteral("%1 needs a code, not '%2'").arg(a, text);
+                return false;
+            }
+            out = v;
+            return true;
+        };
+        auto date = [&](std::optional<QDate>& out) {
+            QString text;
+            if (!value(text))
+                return false;
+            out = parseDate(text);
+            if (!out)
+                r.error = QStringLiteral("%1 needs a date (dd/mm/yyyy), not '%2'").arg(a, text);
+            return out.has_value();
+        };
+        bool ok = true;
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.help = true;
+        } else if (a == QLatin1String("--db")) {
+            ok = value(o.dbPath);
+        } else if (a == QLatin1String("--company")) {
+            ok = code(o.company);
+        } else if (a == QLatin1String("--material")) {
+            ok = code(o.material);
+        } else if (a == QLatin1String("--family")) {
+            ok = code(o.family);
+        } else if (a == QLatin1String("--group")) {
+            ok = code(o.group);
+        } else if (a == QLatin1String("--warehouse")) {
+            ok = code(o.warehouse);
+        } else if (a == QLatin1String("--identification")) {
+            ok = code(o.identification);
+        } else if (a == QLatin1String("--xyz")) {
+            ok = value(o.xyz);
+            o.xyz = o.xyz.toUpper();
+            for (const QChar c : o.xyz)
+                if (ok && c != QLatin1Char('X') && c != QLatin1Char('Y') && c != QLatin1Char('Z')) {
+                    r.error = QStringLiteral("--xyz takes the classes X, Y and Z, not '%1'").arg(args[i]);
+                    ok = false;
+                }
+        } else if (a == QLatin1String("--period")) {
+            ok = date(o.periodFrom) && date(o.periodTo);
+            if (ok && *o.periodFrom > *o.periodTo) {
+                r.error = QStringLiteral("--period: the end date is before the start date");
+                ok = false;
+            }
+        } else if (a == QLatin1String("--minimum")) {
+            o.minimum = true;
+        } else if (a == QLatin1String("--base-date")) {
+            ok = date(o.baseDate);
+        } else if (a == QLatin1String("--csv")) {
+            ok = value(o.csvPath);
+        } else if (a == QLatin1String("--decimal-point")) {
+            o.decimalPoint = true;
+        } else {
+            r.error = QStringLiteral("unknown option '%1'").arg(a);
+            ok = false;
+        }
+        if (!ok)
+            return r;
+    }
+    if (!o.help && o.dbPath.isEmpty())
+        r.error = QStringLiteral("--db FILE is required");
+    return r;
+}
+
+int runAnalyse(const QStringList& arguments) {
+    const AnalyseParse parsed = parseAnalyseOptions(arguments);
+    if (!parsed.error.isEmpty()) {
+        fail(parsed.error + QStringLiteral(" (see zavra analyse --help)"));
+        return 2;
+    }
+    const AnalyseOptions& o = parsed.options;
+    if (o.help) {
+        std::fputs(qPrintable(analyseUsage()), stdout);
+        return 0;
+    }
+    if (!QFileInfo::exists(o.dbPath)) {
+        fail(QStringLiteral("database file not found: %1").arg(o.dbPath));
+        return 1;
+    }
+    if (o.decimalPoint) {
+        FormatSettings s = formatSettings();
+        s.decimalSeparator = QLatin1Char('.');
+        s.thousandSeparator = QLatin1Char(',');
+        setFormatSettings(s);
+    }
+
+    server::install();
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        db::SqliteConnection::Options co;
+        co.path = o.dbPath.toStdString();
+        co.userName = qEnvironmentVariable("USER").toUpper().toStdString();
+        co.readOnly = true;
+        db::SqliteConnection connection(co);
+        const auto problems = server::Schema::problems(connection.handle());
+        if (!problems.empty()) {
+            fail(QStringLiteral("%1 is not a purchase module database (%2)")
+                     .arg(o.dbPath, QString::fromStdString(problems.front())));
+            return 1;
+        }
+        db::Database database(QStringLiteral("Data_Base"));
+        database.attach(connection);
+
+        analise::FiltroAnalise filtro;
+        filtro.hoje = QDate::currentDate();
+        filtro.dataBase = o.baseDate.value_or(filtro.hoje);
+        filtro.estoqueMinimo = o.minimum;
+        filtro.codigoMaterial = o.material;
+        filtro.codigoEmpresa = o.company;
+        filtro.codigoIdentificacao = o.identification;
+        filtro.codigoFamilia = o.family;
+        filtro.codigoGrupo = o.group;
+        filtro.codigoAlmoxarifado = o.warehouse;
+        filtro.x = o.xyz.contains(QLatin1Char('X'));
+        filtro.y = o.xyz.contains(QLatin1Char('Y'));
+        filtro.z = o.xyz.contains(QLatin1Char('Z'));
+        filtro.dataInicial = o.periodFrom;
+        filtro.dataFinal = o.periodTo;
+
+        db::Query q(database, QStringLiteral("Q_Material"));
+        QStringList sql = analise::sqlAnalise();
+        if (filtro.temPeriodo())
+            for (QString& line : sql)
+                line.replace(analise::marcadorFiltro, analise::filtroPeriodo());
+        q.setSql(sql);
+        analise::defineParametros(q, filtro);
+        q.open();
+
+        QFile file;
+        const bool toStdout = o.csvPath.isEmpty() || o.csvPath == QLatin1String("-");
+        bool opened = false;
+        if (toStdout) {
+            opened = file.open(stdout, QIODevice::WriteOnly);
+        } else {
+            file.setFileName(o.csvPath);
+            opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        }
+        if (!opened) {
+            fail(QStringLiteral("cannot write %1: %2").arg(toStdout ? QStringLiteral("standard output") : o.csvPath,
+                                                           file.errorString()));
+            return 1;
+        }
+        QTextStream out(&file);
+        out.setEncoding(QStringConverter::Utf8);
+        QStringList header = q.fieldNames();
+        header << QStringLiteral("COBERTURA");
+        out << header.join(QLatin1Char(',')) << '\n';
+        const int estoque = q.field(QStringLiteral("ESTOQUE_ATUAL")).index();
+        const int consumo = q.field(QStringLiteral("CONSUMO_MEDIO")).index();
+        QStringList line;
+        for (int row = 0; row < q.recordCount(); ++row) {
+            line.clear();
+            for (int f = 0; f < q.fieldCount(); ++f)
+                line << csvValue(q.valueAt(row, f));
+            line << csvField(analise::cobertura(q.valueAt(row, estoque).toFloat(), q.valueAt(row, consumo).toFloat()));
+            out << line.join(QLatin1Char(',')) << '\n';
+        }
+        out.flush();
+        if (out.status() != QTextStream::Ok || !file.flush()) {
+            fail(QStringLiteral("cannot write %1").arg(toStdout ? QStringLiteral("standard output") : o.csvPath));
+            return 1;
+        }
+        if (!toStdout)
+            std::fprintf(stderr, "zavra analyse: %d materials written to %s in %.2f s\n", q.recordCount(),
+                         qPrintable(o.csvPath), timer.elapsed() / 1000.0);
+    } catch (const std::exception& e) {
+        fail(QString::fromUtf8(e.what()));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace zavra::host
