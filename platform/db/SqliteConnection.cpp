@@ -175,6 +175,9 @@ SqliteConnection::SqliteConnection(const Options& options) : m_options(options) 
     sqlite3_busy_timeout(m_db, std::max(0, m_options.busyTimeoutMs));
     try {
         exec("PRAGMA foreign_keys = ON");
+        // The analysis reads the stock ledger of every material; a 64 MB page cache keeps its
+        // index pages in memory across the routine calls of one execution (SQLite's default is 2 MB).
+        exec("PRAGMA cache_size = -65536");
         if (!m_options.readOnly)
             exec("PRAGMA journal_mode = WAL"); // readers and one writer at a time, across programs
     } catch (const DatabaseError& e) {
