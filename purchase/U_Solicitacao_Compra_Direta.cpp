@@ -14,7 +14,7 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WaitCursor.h"
 #include "purchase/AnaliseConsumo.h"
-#include "purchase/ExitWatcher.h"
+#include "platform/ui/ExitWatcher.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -81,7 +81,7 @@ TF_Solicitacao_Compra_Direta::TF_Solicitacao_Compra_Direta(QWidget* parent)
 TF_Solicitacao_Compra_Direta::~TF_Solicitacao_Compra_Direta() {
     // A box that loses the focus while the window is being destroyed is not left by the user:
     // no exit check may run on a window half gone.
-    qDeleteAll(findChildren<ExitWatcher*>());
+    qDeleteAll(findChildren<ui::ExitWatcher*>());
     FormDestroy();
     if (F_Solicitacao_Compra_Direta == this)
         F_Solicitacao_Compra_Direta = nullptr;

@@ -11,7 +11,7 @@
 #include "platform/ui/DbText.h"
 #include "platform/ui/Guarded.h"
 #include "purchase/AnaliseConsumo.h"
-#include "purchase/ExitWatcher.h"
+#include "platform/ui/ExitWatcher.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -439,11 +439,11 @@ void TF_Solicitacao_Compra_Direta::connectHandlers() {
     bind(b_executa, &TF_Solicitacao_Compra_Direta::b_executaClick);
     connect(CheckBox2, &QCheckBox::toggled, this, ui::guard(this, [this] { CheckBox2Click(); }));
 
-    new ExitWatcher(Edit1, this, [this] { Edit1Exit(); }, b_material);
-    new ExitWatcher(Edit5, this, [this] { Edit5Exit(); }, b_identificacao);
-    new ExitWatcher(Edit2, this, [this] { Edit2Exit(); }, b_familia);
-    new ExitWatcher(Edit3, this, [this] { Edit3Exit(); }, b_grupo);
-    new ExitWatcher(Edit4, this, [this] { Edit4Exit(); }, b_almoxarifado);
+    new ui::ExitWatcher(Edit1, this, [this] { Edit1Exit(); }, b_material);
+    new ui::ExitWatcher(Edit5, this, [this] { Edit5Exit(); }, b_identificacao);
+    new ui::ExitWatcher(Edit2, this, [this] { Edit2Exit(); }, b_familia);
+    new ui::ExitWatcher(Edit3, this, [this] { Edit3Exit(); }, b_grupo);
+    new ui::ExitWatcher(Edit4, this, [this] { Edit4Exit(); }, b_almoxarifado);
 }
 
 } // namespace zavra::compras

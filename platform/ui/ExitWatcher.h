@@ -18,7 +18,7 @@
 class QAbstractButton;
 class QWidget;
 
-namespace zavra::compras {
+namespace zavra::ui {
 
 class ExitWatcher : public QObject {
     Q_OBJECT
@@ -37,4 +37,4 @@ private:
     bool m_delivering = false;
 };
 
-} // namespace zavra::compras
+} // namespace zavra::ui

@@ -1,4 +1,4 @@
-#include "purchase/ExitWatcher.h"
+#include "platform/ui/ExitWatcher.h"
 
 #include "platform/ui/Guarded.h"
 
@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-namespace zavra::compras {
+namespace zavra::ui {
 
 ExitWatcher::ExitWatcher(QWidget* box, QObject* sender, std::function<void()> onExit, QAbstractButton* searchButton)
     : QObject(box), m_box(box), m_sender(sender), m_onExit(std::move(onExit)), m_searchButton(searchButton) {
@@ -32,7 +32,7 @@ bool ExitWatcher::eventFilter(QObject* watched, QEvent* event) {
         m_delivering = true;
         QCoreApplication::sendEvent(m_box, event);
         m_delivering = false;
-        ui::guarded(m_sender, m_onExit);
+        guarded(m_sender, m_onExit);
         return true;
     }
     case QEvent::KeyPress:
@@ -49,4 +49,4 @@ bool ExitWatcher::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-} // namespace zavra::compras
+} // namespace zavra::ui
