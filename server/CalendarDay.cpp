@@ -79,13 +79,31 @@ CalendarDay CalendarDay::addMonths(int months) const {
     return CalendarDay(y, m, d);
 }
 
-std::string CalendarDay::dateText() const {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", m_year % 10000, m_month % 100, m_day % 100);
-    return buf;
+namespace {
+// 'YYYY-MM-DD' followed by `tail`, written digit by digit: the routines build these texts for
+// every row of an analysis, where a formatted print costs more than the index search it feeds.
+std::string dayText(int year, int month, int day, const char* tail) {
+    std::string out(10, '0');
+    const int y = ((year % 10000) + 10000) % 10000;
+    const int m = ((month % 100) + 100) % 100;
+    const int d = ((day % 100) + 100) % 100;
+    out[0] = char('0' + y / 1000);
+    out[1] = char('0' + y / 100 % 10);
+    out[2] = char('0' + y / 10 % 10);
+    out[3] = char('0' + y % 10);
+    out[4] = '-';
+    out[5] = char('0' + m / 10);
+    out[6] = char('0' + m % 10);
+    out[7] = '-';
+    out[8] = char('0' + d / 10);
+    out[9] = char('0' + d % 10);
+    out += tail;
+    return out;
 }
+} // namespace
 
-std::string CalendarDay::startText() const { return dateText() + " 00:00:00"; }
-std::string CalendarDay::endText() const { return dateText() + " 23:59:59"; }
+std::string CalendarDay::dateText() const { return dayText(m_year, m_month, m_day, ""); }
+std::string CalendarDay::startText() const { return dayText(m_year, m_month, m_day, " 00:00:00"); }
+std::string CalendarDay::endText() const { return dayText(m_year, m_month, m_day, " 23:59:59"); }
 
 } // namespace zavra::server

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -28,9 +29,11 @@ Decimal toDecimal(double value) {
         return d;
     d.negative = value < 0;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    // Shortest-path conversion: the same digits as printf's "%.14e" at a fraction of its cost
+    // (grids and reports format every number they show).
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
     // buf = "d.dddddddddddddde[+-]xx"
-    std::string s(buf);
+    std::string s(buf, r.ptr);
     const auto e = s.find('e');
     std::string mant = s.substr(0, e);
     const int exp10 = std::stoi(s.substr(e + 1));
