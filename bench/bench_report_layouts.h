@@ -41,7 +41,7 @@ inline QImage sampleLogo() {
 // The common page header and footer of the printed layouts, on a band `width` mm wide.
 inline void addCompanyHeaderAndFooter(Report& r, const QString& title, double width,
                                       double headerHeight = 14.8, double logoHeight = 12.4) {
-    const FontSpec arial10 = FontSpec::of(QStringLiteral("Arial"), 10);
+    const TextFont arial10 = TextFont::of(QStringLiteral("Arial"), 10);
     Band header(Band::Kind::PageHeader, headerHeight, QStringLiteral("QRBand2"));
     Element logo =
         Element::picture(sampleLogo(), 0.5, 0.5, 38.6, logoHeight).withName(QStringLiteral("QRImage1"));
@@ -49,7 +49,7 @@ inline void addCompanyHeaderAndFooter(Report& r, const QString& title, double wi
     header.add(logo);
     Element caption = Element::label(title, 0, 5.3)
                           .withName(QStringLiteral("QRLabel1"))
-                          .withFont(FontSpec::of(QStringLiteral("Tahoma"), 14))
+                          .withFont(TextFont::of(QStringLiteral("Tahoma"), 14))
                           .withAlignment(Qt::AlignRight);
     caption.alignToBand = true;
     header.add(caption);
@@ -79,7 +79,7 @@ inline void addCompanyHeaderAndFooter(Report& r, const QString& title, double wi
 inline Report requestListing() {
     Report r;
     r.setTitle(QStringLiteral("Solicitações de Compra"));
-    r.setBaseFont(FontSpec::of(QStringLiteral("Arial"), 8));
+    r.setBaseFont(TextFont::of(QStringLiteral("Arial"), 8));
     r.pageSetup().orientation = QPageLayout::Landscape;
     addCompanyHeaderAndFooter(r, QStringLiteral("Solicitações de Compra "), 277, 13.0, 10.8);
 
@@ -102,14 +102,14 @@ inline Report requestListing() {
     group.newPage = true;
     group.header = Band(Band::Kind::GroupHeader, 8.5);
     group.header->add(Element::label(QStringLiteral("Solicitante:"), 1.1, 1.0)
-                          .withFont(FontSpec::of(QStringLiteral("Arial"), 10, true)));
+                          .withFont(TextFont::of(QStringLiteral("Arial"), 10, true)));
     group.header->add(Element::fieldText(QStringLiteral("SOLICITANTE"), 23.0, 1.3)
-                          .withFont(FontSpec::of(QStringLiteral("Arial"), 9, true)));
+                          .withFont(TextFont::of(QStringLiteral("Arial"), 9, true)));
     group.header->add(Element::hLine(6.3));
     group.footer = Band(Band::Kind::GroupFooter, 4.8);
     group.footer->backgroundColor = QColor(223, 223, 223);
     group.footer->bottomBorderWeight = 0.75;
-    group.footer->font = FontSpec::of(QStringLiteral("Arial"), 9, false, true);
+    group.footer->font = TextFont::of(QStringLiteral("Arial"), 9, false, true);
     group.footer->add(Element::label(QStringLiteral("Total"), 0, 0.6));
     group.footer->add(
         Element::sum(QStringLiteral("VALOR_UNITARIO"), QStringLiteral("#,###,###,##0.00"), 221.5, 0.6, 31.8)
@@ -134,7 +134,7 @@ inline Report requestListing() {
 
     Band summary(Band::Kind::Summary, 5.0);
     summary.backgroundColor = QColor(192, 192, 192);
-    summary.font = FontSpec::of(QStringLiteral("Arial"), 9, true, true);
+    summary.font = TextFont::of(QStringLiteral("Arial"), 9, true, true);
     summary.add(Element::label(QStringLiteral("TOTAL GERAL"), 0.3, 0.7));
     summary.add(Element::sum(QStringLiteral("VALOR_UNITARIO"), QStringLiteral("#,###,###,##0.00;;0"), 205.8,
                              0.7, 47.4)
@@ -194,29 +194,29 @@ inline RowsDataSource requestRows(int rows, int groups) {
 inline Report requestSummary() {
     Report r;
     r.setTitle(QStringLiteral("Solicitação de Compras"));
-    r.setBaseFont(FontSpec::of(QStringLiteral("Arial"), 8));
+    r.setBaseFont(TextFont::of(QStringLiteral("Arial"), 8));
     addCompanyHeaderAndFooter(r, QStringLiteral("Solicitação de Compras"), 190);
-    const FontSpec v10b = FontSpec::of(QStringLiteral("Verdana"), 10, true);
-    const FontSpec v10 = FontSpec::of(QStringLiteral("Verdana"), 10);
-    const FontSpec v9b = FontSpec::of(QStringLiteral("Verdana"), 9, true);
-    const FontSpec v9 = FontSpec::of(QStringLiteral("Verdana"), 9);
+    const TextFont v10b = TextFont::of(QStringLiteral("Verdana"), 10, true);
+    const TextFont v10 = TextFont::of(QStringLiteral("Verdana"), 10);
+    const TextFont v9b = TextFont::of(QStringLiteral("Verdana"), 9, true);
+    const TextFont v9 = TextFont::of(QStringLiteral("Verdana"), 9);
 
     Band d(Band::Kind::Detail, 93.9, QStringLiteral("DetailBand1"));
-    auto label = [&](const char* text, double top, double left, const FontSpec& f, double width = 0,
+    auto label = [&](const char* text, double top, double left, const TextFont& f, double width = 0,
                      Qt::Alignment a = Qt::AlignLeft) {
         d.add(Element::label(QString::fromUtf8(text), left, top, width).withFont(f).withAlignment(a));
     };
-    auto field = [&](const char* name, double top, double left, const FontSpec& f, double width = 0,
+    auto field = [&](const char* name, double top, double left, const TextFont& f, double width = 0,
                      Qt::Alignment a = Qt::AlignLeft) -> Element& {
         return d.add(
             Element::fieldText(QString::fromLatin1(name), left, top, width).withFont(f).withAlignment(a));
     };
     label("Empresa:", 0.5, 2.1, v10b);
-    field("RAZAO_SOCIAL", 0.5, 21.7, FontSpec::of(QStringLiteral("Arial"), 10, true), 88);
+    field("RAZAO_SOCIAL", 0.5, 21.7, TextFont::of(QStringLiteral("Arial"), 10, true), 88);
     label("Solicitação", 0.5, 110.9, v10b);
-    field("ANO_SOLICITACAO", 0.3, 139.2, FontSpec::of(QStringLiteral("Arial"), 12, true), 13.2);
-    label("/", 0.3, 153.5, FontSpec::of(QStringLiteral("Verdana"), 12, true));
-    field("NUMERO_SOLICITACAO", 0.3, 157.7, FontSpec::of(QStringLiteral("Arial"), 12, true), 31.2);
+    field("ANO_SOLICITACAO", 0.3, 139.2, TextFont::of(QStringLiteral("Arial"), 12, true), 13.2);
+    label("/", 0.3, 153.5, TextFont::of(QStringLiteral("Verdana"), 12, true));
+    field("NUMERO_SOLICITACAO", 0.3, 157.7, TextFont::of(QStringLiteral("Arial"), 12, true), 31.2);
     d.add(Element::hLine(5.8, 0.3, 188.4));
     label("Data:", 6.9, 21.4, v10b);
     field("DATA", 6.6, 33.3, v10);
@@ -246,7 +246,7 @@ inline Report requestSummary() {
     label("IPI Saída:", 46.0, 136.0, v9b, 18.3, Qt::AlignRight);
     field("IPI_SAIDA", 46.0, 155.0, v9);
     label("Observação:", 51.9, 7.7, v10b);
-    Element& obs = field("OBSERVACAO", 51.9, 33.3, FontSpec::of(QStringLiteral("Verdana"), 8), 155.6);
+    Element& obs = field("OBSERVACAO", 51.9, 33.3, TextFont::of(QStringLiteral("Verdana"), 8), 155.6);
     obs.frame.setHeight(11.6);
     obs.wrapped();
     d.add(Element::hLine(63.5, 0.3));
@@ -256,7 +256,7 @@ inline Report requestSummary() {
     label("Qtd Estoque:", 76.2, 109.0, v9b);
     label("Sugestão:", 76.2, 158.0, v9b);
     d.add(Element::hLine(81.0));
-    const FontSpec a8b = FontSpec::of(QStringLiteral("Arial"), 8, true);
+    const TextFont a8b = TextFont::of(QStringLiteral("Arial"), 8, true);
     label("Data", 84.1, 1.6, a8b);
     label("Material", 84.1, 23.0, a8b);
     label("Nome", 84.1, 40.5, a8b);

@@ -20,7 +20,7 @@ namespace zavra::framework {
 using namespace zavra::compras;
 using report::Band;
 using report::Element;
-using report::FontSpec;
+using report::TextFont;
 
 TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistencia(QWidget* parent)
     : TF_Single_Form5(parent), Q_Inconsistencia(Data_Base(), QStringLiteral("Q_Inconsistencia")) {
@@ -79,12 +79,12 @@ void TF_ProcessarContabilizacaoInconsistencia::buildRelatorio() {
     report::Report& r = Relatorio;
     r.setTitle(QStringLiteral("Relação Inconsistências Contabilização"));
     r.pageSetup().margins = QMarginsF(6.35, 6.35, 6.35, 19.05);
-    r.setBaseFont(FontSpec::of(QStringLiteral("Arial"), 8));
-    const FontSpec italic9 = FontSpec::of(QStringLiteral("Arial"), 9, false, true);
+    r.setBaseFont(TextFont::of(QStringLiteral("Arial"), 8));
+    const TextFont italic9 = TextFont::of(QStringLiteral("Arial"), 9, false, true);
 
     Band header(Band::Kind::PageHeader, 38.1);
     header.add(Element::label(QStringLiteral("Relação Inconsistências Contabilização"), 60, 3, 136.9)
-                   .withFont(FontSpec::of(QStringLiteral("Arial"), 14, true))
+                   .withFont(TextFont::of(QStringLiteral("Arial"), 14, true))
                    .withAlignment(Qt::AlignRight));
     header.add(Element::hLine(10.5));
     header.add(Element::label(QStringLiteral("Empresa:"), 0.8, 13.5).withFont(italic9));
@@ -112,7 +112,7 @@ void TF_ProcessarContabilizacaoInconsistencia::buildRelatorio() {
     r.setBand(detail);
 
     Band footer(Band::Kind::PageFooter, 5.0);
-    footer.font = FontSpec::of(QStringLiteral("Arial"), 9);
+    footer.font = TextFont::of(QStringLiteral("Arial"), 9);
     footer.add(Element::hLine(0));
     footer.add(Element::label(QStringLiteral("Zavra - Sistemas Corporativos - RB"), 0, 1.0));
     footer.add(Element::label(QStringLiteral("Emissão:"), 138.4, 1.0));

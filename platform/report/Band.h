@@ -3,7 +3,7 @@
 // header, group header or footer, detail, summary, page footer). Its height grows when a
 // stretching element needs more room. A value type owned by its Report or Group.
 #include "platform/report/Element.h"
-#include "platform/report/FontSpec.h"
+#include "platform/report/TextFont.h"
 
 #include <QColor>
 #include <QString>
@@ -20,7 +20,7 @@ struct Band {
     QString name;
     double height = 0; // mm
     std::vector<Element> elements;
-    std::optional<FontSpec> font;  // for elements without a font of their own
+    std::optional<TextFont> font;  // for elements without a font of their own
     QColor backgroundColor;        // invalid: none
     double bottomBorderWeight = 0; // points; a line along the band's bottom edge when > 0
     bool visible = true;

@@ -3,7 +3,7 @@
 // (date and time of printing, page number, "page N of M") or a sum of a field. Positioned in
 // millimetres from the band's top left corner. A value type owned by its Band; a before-print hook
 // may change it (a title, a heading text, a logo) through Report::findElement.
-#include "platform/report/FontSpec.h"
+#include "platform/report/TextFont.h"
 
 #include <QColor>
 #include <QImage>
@@ -28,7 +28,7 @@ struct Element {
                                   // page count; without "%1" the text is a prefix. Empty: the value.
     QString field;                // Field, Sum, Image: the data source's field
     QString displayFormat;        // Field and Sum: number display format ("###,##0.00")
-    std::optional<FontSpec> font; // unset: the band's font, else the report's base font
+    std::optional<TextFont> font; // unset: the band's font, else the report's base font
     Qt::Alignment alignment = Qt::AlignLeft;
     bool alignToBand = false; // the frame spans the band's width; alignment places the text
     bool wordWrap = false;    // break lines at words to the frame's width (new lines always break)
@@ -110,7 +110,7 @@ struct Element {
         name = n;
         return *this;
     }
-    Element& withFont(const FontSpec& f) {
+    Element& withFont(const TextFont& f) {
         font = f;
         return *this;
     }

@@ -2,7 +2,7 @@
 // One positioned item of a laid-out page: a line of text in its box, a line, a rectangle or an
 // image, in millimetres from the paper's top left corner. What the layout produces, what tests
 // assert on and what every renderer draws. A value type.
-#include "platform/report/FontSpec.h"
+#include "platform/report/TextFont.h"
 
 #include <QColor>
 #include <QFont>
@@ -23,7 +23,7 @@ struct PageItem {
 
     // Text: one line, never wrapped again by a renderer.
     QString text;
-    FontSpec font; // as the report named it
+    TextFont font; // as the report named it
     QFont qfont;   // the installed font at layout resolution (ReportFonts::layoutFont)
     Qt::Alignment alignment = Qt::AlignLeft; // within rect
     bool clip = false;                       // wider than its frame: drawn cut at the frame's edges

@@ -4,7 +4,7 @@
 // Built by a layout (in code) and produced into a ReportDocument over a DataSource; the caller
 // owns the report, the source and the document. UI thread.
 #include "platform/report/Band.h"
-#include "platform/report/FontSpec.h"
+#include "platform/report/TextFont.h"
 #include "platform/report/Group.h"
 #include "platform/report/PageSetup.h"
 #include "platform/report/ReportDocument.h"
@@ -33,8 +33,8 @@ public:
     const QString& title() const { return m_title; }
     void setTitle(const QString& title) { m_title = title; }
 
-    const FontSpec& baseFont() const { return m_baseFont; }
-    void setBaseFont(const FontSpec& font) { m_baseFont = font; }
+    const TextFont& baseFont() const { return m_baseFont; }
+    void setBaseFont(const TextFont& font) { m_baseFont = font; }
 
     // Off: a report without rows produces no pages at all.
     bool isPrintIfEmpty() const { return m_printIfEmpty; }
@@ -73,7 +73,7 @@ private:
 
     PageSetup m_pageSetup;
     QString m_title;
-    FontSpec m_baseFont;
+    TextFont m_baseFont;
     bool m_printIfEmpty = false;
     bool m_pageHeaderOnFirstPage = true;
     bool m_pageFooterOnLastPage = true;

@@ -23,7 +23,7 @@ QString ReportFonts::installedFamily(const QString& family) {
     return map.value(family.trimmed().toLower(), family);
 }
 
-QFont ReportFonts::layoutFont(const FontSpec& spec) {
+QFont ReportFonts::layoutFont(const TextFont& spec) {
     // Reports use a handful of fonts over thousands of items: build each once.
     static QHash<QString, QFont> cache;
     const QString key = QStringLiteral("%1|%2|%3%4%5")

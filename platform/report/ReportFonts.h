@@ -6,7 +6,7 @@
 // DejaVu Sans (Verdana is about 12 % wider than Arial; DejaVu Sans, from the same wide humanist
 // design family, keeps texts placed for Verdana ending where their author put them).
 // Called on the user-interface thread only (fonts need the Gui application).
-#include "platform/report/FontSpec.h"
+#include "platform/report/TextFont.h"
 
 #include <QFont>
 #include <QString>
@@ -20,7 +20,7 @@ public:
 
     // The font at layout resolution: pixel size = points at 720 dots per inch, no hinting, so
     // advances are the design widths scaled (the same on screen, PDF and printer).
-    static QFont layoutFont(const FontSpec& spec);
+    static QFont layoutFont(const TextFont& spec);
 };
 
 } // namespace zavra::report

@@ -24,7 +24,7 @@ constexpr double kEps = 0.001; // mm
 // How an element is printed in this run: its resolved font and the slots of its data.
 struct ElementPlan {
     const Element* element = nullptr;
-    FontSpec font;
+    TextFont font;
     QFont qfont;
     QFontMetricsF metrics{QFont()};
     double lineMm = 0;
@@ -212,7 +212,7 @@ private:
     void planBand(BandPlan& plan, const Band* band, int resetGroup) {
         if (!band || !band->visible) return;
         plan.band = band;
-        const FontSpec bandFont = band->font.value_or(m_report.baseFont());
+        const TextFont bandFont = band->font.value_or(m_report.baseFont());
         for (const Element& e : band->elements) {
             ElementPlan ep;
             ep.element = &e;

@@ -42,12 +42,12 @@ inline QDateTime printedAt() {
 inline Report listingReport() {
     Report r;
     r.setTitle(QStringLiteral("Relação de Teste"));
-    r.setBaseFont(FontSpec::of(QStringLiteral("Arial"), 8));
+    r.setBaseFont(TextFont::of(QStringLiteral("Arial"), 8));
 
     Band header(Band::Kind::PageHeader, 14.8);
     Element title = Element::label(QStringLiteral("Título do Relatório"), 0, 5.3)
                         .withName(QStringLiteral("QRLabel1"))
-                        .withFont(FontSpec::of(QStringLiteral("Tahoma"), 14))
+                        .withFont(TextFont::of(QStringLiteral("Tahoma"), 14))
                         .withAlignment(Qt::AlignRight);
     title.alignToBand = true;
     header.add(title);
@@ -75,7 +75,7 @@ inline Report listingReport() {
     Band footer(Band::Kind::PageFooter, 9.0);
     footer.add(Element::hLine(0));
     footer.add(Element::label(QStringLiteral("ZAVRA - Sistemas Corporativos"), 0.5, 1.1)
-                   .withFont(FontSpec::of(QStringLiteral("Arial"), 10)));
+                   .withFont(TextFont::of(QStringLiteral("Arial"), 10)));
     footer.add(Element::label(QStringLiteral("Emissão:"), 112.4, 1.1));
     footer.add(Element::systemData(Element::SystemKind::DateTime, 128.1, 1.1, 31.8)
                    .withName(QStringLiteral("emissao")));

@@ -28,7 +28,7 @@ const PageItem& textItem(const ReportDocument& doc, int page, const QString& tex
     return *item;
 }
 
-double lineSpacingMm(const FontSpec& font) {
+double lineSpacingMm(const TextFont& font) {
     return unitsToMm(QFontMetricsF(ReportFonts::layoutFont(font)).lineSpacing());
 }
 
@@ -38,7 +38,7 @@ Report groupedReport() {
     g.newPage = true;
     g.header = Band(Band::Kind::GroupHeader, 8.5);
     g.header->add(
-        Element::label(QStringLiteral("Solicitante:"), 1.1, 0.5).withFont(FontSpec::of("Arial", 10, true)));
+        Element::label(QStringLiteral("Solicitante:"), 1.1, 0.5).withFont(TextFont::of("Arial", 10, true)));
     g.header->add(Element::fieldText(QStringLiteral("GRUPO"), 23.0, 0.5).withName(QStringLiteral("grupo")));
     g.header->add(Element::hLine(6.3));
     g.footer = Band(Band::Kind::GroupFooter, 4.8);
@@ -231,7 +231,7 @@ TEST(ReportLayout, StretchingTextGrowsItsBandAndPushesWhatFollows) {
     const ReportDocument doc = r.produce(rows, printedAt());
     ASSERT_EQ(doc.pageCount(), 1);
 
-    const double ls = lineSpacingMm(FontSpec::of("Arial", 8));
+    const double ls = lineSpacingMm(TextFont::of("Arial", 8));
     const auto memo = doc.page(0).itemsOf("memo");
     ASSERT_EQ(memo.size(), 5u) << "four lines (the empty one kept) plus the second row's";
     EXPECT_EQ(memo[0]->text, "primeira");
@@ -466,14 +466,14 @@ TEST(ReportLayout, FontsMapToInstalledMetricTwins) {
          {Case{"Arial", "Liberation Sans"}, Case{"Tahoma", "Liberation Sans"},
           Case{"MS Sans Serif", "Liberation Sans"}, Case{"Verdana", "DejaVu Sans"},
           Case{"Times New Roman", "Liberation Serif"}, Case{"Courier New", "Liberation Mono"}}) {
-        const QFont font = ReportFonts::layoutFont(FontSpec::of(c.asked, 10));
+        const QFont font = ReportFonts::layoutFont(TextFont::of(c.asked, 10));
         EXPECT_EQ(font.family(), c.installed);
         EXPECT_EQ(QFontInfo(font).family(), c.installed) << "font installed: " << c.installed;
         EXPECT_EQ(font.pixelSize(), 100) << "10 points at 720 dots per inch";
     }
     // Labels placed for Verdana 10 bold end just before the column of values at 33.3 mm, as their
     // author laid them out; a narrower font would leave them ragged.
-    const QFont bold = ReportFonts::layoutFont(FontSpec::of("Verdana", 10, true));
+    const QFont bold = ReportFonts::layoutFont(TextFont::of("Verdana", 10, true));
     const QFontMetricsF fm(bold);
     struct Label {
         const char* text;

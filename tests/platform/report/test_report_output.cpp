@@ -173,7 +173,7 @@ TEST(PrintOutput, WithoutPrinterOrRedirectionTheUserIsTold) {
 TEST(ReportPaint, TextsSitInTheirFramesAsAligned) {
     // One detail row of four texts, painted at 5 pixels per millimetre.
     Report r;
-    r.setBaseFont(FontSpec::of("Arial", 10));
+    r.setBaseFont(TextFont::of("Arial", 10));
     Band detail(Band::Kind::Detail, 40);
     detail.add(Element::label("ABC", 10, 2, 60));
     detail.add(Element::label("ABC", 10, 10, 60).withAlignment(Qt::AlignRight));

@@ -7,7 +7,7 @@
 
 namespace zavra::report {
 
-struct FontSpec {
+struct TextFont {
     QString family = QStringLiteral("Arial");
     double pointSize = 10;
     bool bold = false;
@@ -15,8 +15,8 @@ struct FontSpec {
     bool underline = false;
     QColor color = Qt::black;
 
-    static FontSpec of(const QString& family, double pointSize, bool bold = false, bool italic = false) {
-        FontSpec f;
+    static TextFont of(const QString& family, double pointSize, bool bold = false, bool italic = false) {
+        TextFont f;
         f.family = family;
         f.pointSize = pointSize;
         f.bold = bold;
@@ -24,7 +24,7 @@ struct FontSpec {
         return f;
     }
 
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const TextFont&) const = default;
 };
 
 } // namespace zavra::report
