@@ -1,5 +1,7 @@
 #include "host/Analyse.h"
 
+#include "host/OptionValue.h"
+
 #include "platform/core/FormatSettings.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
@@ -88,14 +90,7 @@ AnalyseParse parseAnalyseOptions(const QStringList& args) {
     AnalyseOptions& o = r.options;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        auto value = [&](QString& out) {
-            if (i + 1 >= args.size()) {
-                r.error = QStringLiteral("option %1 needs a value").arg(a);
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
+        auto value = [&](QString& out) { return takeOptionValue(args, i, out, r.error); };
         auto code = [&](double& out) {
             QString text;
             if (!value(text))

@@ -1,5 +1,7 @@
 #include "host/HostOptions.h"
 
+#include "host/OptionValue.h"
+
 #include "platform/core/Formats.h"
 
 namespace zavra::host {
@@ -29,14 +31,7 @@ ParseResult parseHostOptions(const QStringList& args) {
     HostOptions& o = r.options;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        auto value = [&](QString& out) {
-            if (i + 1 >= args.size()) {
-                r.error = QStringLiteral("option %1 needs a value").arg(a);
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
+        auto value = [&](QString& out) { return takeOptionValue(args, i, out, r.error); };
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             o.help = true;
         } else if (a == QLatin1String("--db")) {
