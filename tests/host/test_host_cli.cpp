@@ -60,6 +60,31 @@ TEST(HostCli, ModuleWithoutEntryPointsIsRefused) {
     EXPECT_EQ(r.err.trimmed().count(QLatin1Char('\n')), 0);
 }
 
+TEST(HostCli, ADatabaseThatCannotBeUsedIsAOneLineError) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString text = dir.filePath(QStringLiteral("texto.db"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("isto não é um banco de dados, só um texto qualquer com mais de cem bytes para o SQLite "
+            "recusar o cabeçalho do arquivo.");
+    f.close();
+    // An empty file opens as an empty database, which is not a module database.
+    const QString empty = dir.filePath(QStringLiteral("vazio.db"));
+    QFile e(empty);
+    ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+    e.close();
+    const QString cases[] = {text, empty, dir.filePath(QStringLiteral("nao-existe.db"))};
+    for (const QString& path : cases) {
+        const ProgramRun r = runProgram(binDir() + QStringLiteral("/zavra"), {QStringLiteral("--db"), path});
+        EXPECT_EQ(r.exitCode, 1) << qPrintable(path);
+        const QStringList lines = r.err.trimmed().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), 1) << qPrintable(r.err);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("zavra: "))) << qPrintable(r.err);
+        EXPECT_TRUE(lines[0].contains(path)) << qPrintable(r.err);
+    }
+}
+
 TEST(HostCli, OptionsAreParsed) {
     auto r = parseHostOptions({QStringLiteral("--db"), QStringLiteral("/tmp/x.db"), QStringLiteral("--non-modal"),
                                QStringLiteral("--company"), QStringLiteral("3"), QStringLiteral("--user"),
