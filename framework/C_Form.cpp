@@ -44,6 +44,10 @@ ExitControls makeExitControls(TF_Global_Form& window, const QString& hint, const
     c.Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
     c.Sair1->setShortcutContext(Qt::WindowShortcut);
     window.addAction(c.Sair1); // the shortcut works wherever the focus is in the window
+    // The menu is also the window's right-click menu (controls with a menu of their own keep it).
+    window.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&window, &QWidget::customContextMenuRequested, c.PopupMenu3,
+                     [w = &window, menu = c.PopupMenu3](const QPoint& at) { menu->popup(w->mapToGlobal(at)); });
     return c;
 }
 

@@ -12,6 +12,7 @@
 namespace zavra::framework {
 
 TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent) {
+    setFontColour(*this, Qt::black);
     const ExitControls exit = makeExitControls(*this, QStringLiteral("Fechar a tela"), QStringLiteral("&Sair"), 65, true);
     B_Sair = exit.B_Sair;
     PopupMenu3 = exit.PopupMenu3;

@@ -14,6 +14,13 @@ TF_Global_Form5::TF_Global_Form5(QWidget* parent) : TF_Global_Form(parent) {
     Panel_Separator_1->setPalette(p);
     toolBarLayout()->insertWidget(0, Panel_Separator_1);
     setClientSize(398, 210);
+    setFontColour(*this, Qt::white);
+}
+
+void setFontColour(QWidget& window, const QColor& colour) {
+    QPalette p = window.palette();
+    p.setColor(QPalette::WindowText, colour);
+    window.setPalette(p);
 }
 
 } // namespace zavra::framework

@@ -1,5 +1,6 @@
 #pragma once
-// TF_Global_Form5: the newer base window (client 398 x 210, a white separator inside the tool bar).
+// TF_Global_Form5: the newer base window (client 398 x 210, a white separator inside the tool bar,
+// white font colour, which TF_Single_Form5 turns back to black).
 #include "framework/C_Global_Form.h"
 
 namespace zavra::framework {
@@ -11,5 +12,8 @@ public:
 
     QWidget* Panel_Separator_1 = nullptr;
 };
+
+// The window's font colour: the text colour its labels and captions inherit.
+void setFontColour(QWidget& window, const QColor& colour);
 
 } // namespace zavra::framework

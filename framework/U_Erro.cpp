@@ -6,6 +6,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Prompter.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -133,6 +134,11 @@ void TF_Erro::Translate(QObject*, const QString& message) {
 }
 
 void TF_Erro::ordinaryPath(const QString& message) {
+    if (isVisible()) {
+        // A failure while this dialog is already up (one level deep) cannot reuse it.
+        ui::showError(message);
+        return;
+    }
     sMensagemTecnica = message;
     {
         db::Query q(compras::Data_Base(), QStringLiteral("Query"));

@@ -1,4 +1,5 @@
 #include "host/Analyse.h"
+#include "host/SystemUser.h"
 
 #include "host/OptionValue.h"
 
@@ -192,7 +193,7 @@ int runAnalyse(const QStringList& arguments) {
     try {
         db::SqliteConnection::Options co;
         co.path = o.dbPath.toStdString();
-        co.userName = qEnvironmentVariable("USER").toUpper().toStdString();
+        co.userName = operatingSystemUser().toUpper().toStdString();
         co.readOnly = true;
         db::SqliteConnection connection(co);
         const auto problems = server::Schema::problems(connection.handle());

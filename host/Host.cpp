@@ -1,4 +1,5 @@
 #include "host/Host.h"
+#include "host/SystemUser.h"
 
 #include "host/ModuleLibrary.h"
 #include "platform/db/DatabaseError.h"
@@ -131,7 +132,7 @@ int runHost(const HostOptions& options) {
 
     QString user = options.user;
     if (user.isEmpty())
-        user = options.demo ? QString::fromLatin1(server::DemoData::kMainUser) : qEnvironmentVariable("USER");
+        user = options.demo ? QString::fromLatin1(server::DemoData::kMainUser) : operatingSystemUser();
     const double company = options.company.value_or(1);
 
     std::unique_ptr<db::SqliteConnection> connection;

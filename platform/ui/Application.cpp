@@ -41,11 +41,15 @@ void Application::handleException(QObject* sender, std::exception_ptr error) {
         return;
     } catch (...) {
     }
-    if (!m_hook || m_inHook) {
+    if (!m_hook || m_hookDepth >= kMaxHookDepth) {
         showDefault(error);
         return;
     }
-    m_inHook = true;
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(m_hookDepth);
     try {
         ExceptionHook hook = m_hook; // the hook may replace itself
         hook(sender, error);
@@ -53,7 +57,6 @@ void Application::handleException(QObject* sender, std::exception_ptr error) {
     } catch (...) {
         showDefault(error);
     }
-    m_inHook = false;
 }
 
 QObject* Application::owner() {

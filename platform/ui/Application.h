@@ -22,9 +22,10 @@ public:
     void clearExceptionHook();
     bool hasExceptionHook() const { return static_cast<bool>(m_hook); }
 
-    // Hands a failure to the hook (Abort is dropped). If the hook itself fails, or a failure arrives
-    // while the hook is still handling another one, the original message is shown in a plain error
-    // box instead, so a broken hook can neither end the program nor recurse.
+    // Hands a failure to the hook (Abort is dropped). A failure that arrives while the hook handles
+    // another one (a window the hook opened failing to print, say) reaches the hook once more, one
+    // level deep; deeper than that, or when the hook itself fails, the original message is shown in
+    // a plain error box instead, so a broken hook can neither end the program nor recurse.
     void handleException(QObject* sender, std::exception_ptr error);
 
     // The default handling: the failure's message in an error box.
@@ -38,7 +39,8 @@ public:
 
 private:
     ExceptionHook m_hook;
-    bool m_inHook = false;
+    static constexpr int kMaxHookDepth = 2; // the hook, and one failure while it runs
+    int m_hookDepth = 0;
     QObject* m_owner = nullptr;
 };
 

@@ -1,8 +1,11 @@
 // The base windows as a user drives them: Enter moves on, Esc presses the exit button.
 #include "framework/C_Form.h"
 #include "framework/C_Form5.h"
+#include "framework/C_Global_Form5.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -129,4 +132,34 @@ TEST(BaseWindows, CaptionsAndHintsOfTheExitButtons) {
     EXPECT_EQ(b.B_Sair->toolTip(), QStringLiteral("Fechar a tela"));
     EXPECT_EQ(b.Sair1->text(), QStringLiteral("&Sair"));
     EXPECT_EQ(b.B_Sair->width(), 65);
+}
+
+TEST(BaseWindows, FontColoursOfTheNewerBases) {
+    TF_Global_Form5 global;
+    TF_Single_Form5 single;
+    EXPECT_EQ(global.palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(single.palette().color(QPalette::WindowText), QColor(Qt::black));
+    // A label placed on the window takes the window's colour.
+    auto* label = new QLabel(QStringLiteral("x"), single.contentArea());
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+TEST(BaseWindows, RightClickOpensTheExitMenu) {
+    TF_Single_Form a;
+    TF_Single_Form5 b;
+    for (QDialog* w : {static_cast<QDialog*>(&a), static_cast<QDialog*>(&b)}) {
+        QMenu* menu = w->findChild<QMenu*>(QStringLiteral("PopupMenu3"));
+        ASSERT_NE(menu, nullptr);
+        w->show();
+        QApplication::processEvents();
+        EXPECT_EQ(w->contextMenuPolicy(), Qt::CustomContextMenu);
+        emit w->customContextMenuRequested(QPoint(10, 10));
+        QApplication::processEvents();
+        EXPECT_TRUE(menu->isVisible()) << w->metaObject()->className();
+        // Its one item is the exit: choosing it closes the window as Esc does.
+        menu->actions().first()->trigger();
+        QApplication::processEvents();
+        menu->hide();
+        EXPECT_FALSE(w->isVisible());
+    }
 }

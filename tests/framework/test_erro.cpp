@@ -15,6 +15,8 @@
 #include "platform/ui/ScriptedPrompter.h"
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QToolButton>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -95,9 +97,15 @@ TEST(ErrorDialog, AFailingHandlerShowsTheServersMessageAndKeepsTheTechnicalOne) 
 
 TEST(ErrorDialog, ApplicationErrorsShowTheirOwnLinesAndTheClipboardHoldsFiveEntries) {
     Attached a;
-    // The server answers an application error with its own text; two lines stay two lines.
+    // The server answers an application error with its own text.
     const QString shown = a.shownFor(QStringLiteral("ORA-20001: Primeira linha"));
     EXPECT_EQ(shown, QStringLiteral("Primeira linha"));
+    // A server answer of two lines fills two memo lines (a text with no server code comes back whole).
+    EXPECT_EQ(a.shownFor(QStringLiteral("Falha na leitura\nTente de novo")),
+              QStringLiteral("Falha na leitura\nTente de novo"));
+    EXPECT_EQ(F_Erro->Memo1->document()->blockCount(), 2);
+    EXPECT_EQ(F_Erro->Memo1->document()->findBlockByNumber(1).text(), QStringLiteral("Tente de novo"));
+    a.shownFor(QStringLiteral("ORA-20001: Primeira linha"));
 
     QString clipboard;
     ui::Clipboard::setSink([&](const QString& t) { clipboard = t; });
@@ -171,11 +179,57 @@ TEST(ErrorDialog, PostingRejectionShowsTheInconsistenciesAndClearsThem) {
 
 TEST(ErrorDialog, PostingRejectionWithNoInconsistencyShowsNothingAndStillClears) {
     Attached a;
+    // A row left in the session's table by an earlier, unrelated run: the clearing must remove it.
+    db::Query ins(compras::Data_Base());
+    ins.setSql({QStringLiteral("insert into zavra_fis.inconsistencia_contabilizacao "
+                               "(codigo_empresa, data, chave, especie, documento, descricao_erro) "
+                               "values (1, sysdate, 5, 'X', '1', 'antiga')")});
+    ins.execute();
+    ASSERT_EQ(a.inconsistencies(), 1);
     ui::ModalScope modal;
     ui::PrompterScope prompter;
+    int shownRows = -1;
+    modal->queue([&](QWidget& w) {
+        shownRows = static_cast<framework::TF_ProcessarContabilizacaoInconsistencia&>(w).Q_Inconsistencia.recordCount();
+        w.close();
+    });
     ui::guarded(nullptr, [] { throw std::runtime_error("ORA-20100: CTB_ONLINE - nada registrado"); });
-    EXPECT_EQ(modal->shown().size(), 0u);
+    EXPECT_EQ(shownRows, 1); // the window showed what the table held
     EXPECT_TRUE(prompter->records().empty());
+    EXPECT_EQ(a.inconsistencies(), 0);
+
+    // With nothing recorded at all, no window is shown and the table stays empty.
+    ui::ModalScope none;
+    ui::guarded(nullptr, [] { throw std::runtime_error("ORA-20100: CTB_ONLINE - nada registrado"); });
+    EXPECT_EQ(none->shown().size(), 0u);
+    EXPECT_EQ(a.inconsistencies(), 0);
+}
+
+TEST(ErrorDialog, APrintFailureInTheInconsistencyWindowReachesTheErrorDialog) {
+    Attached a;
+    a.host.fixture.material(10, "PARAFUSO");
+    a.host.fixture.exec("insert into PARAMETRO_SERVIDOR (NOME, VALOR) values ('CTB_ONLINE', '1') "
+                        "on conflict (NOME) do update set VALOR = '1'");
+    ui::ModalScope modal;
+    ui::PrompterScope prompter;
+    QString shownByErrorDialog;
+    modal->queue([&](QWidget& w) {
+        auto& window = static_cast<framework::TF_ProcessarContabilizacaoInconsistencia&>(w);
+        // No usable printer: printed output cannot be written.
+        report::PrintOutput::setPdfRedirect(QStringLiteral("/nonexistent/folder/inconsistencias.pdf"));
+        window.B_Imprime->click();
+        report::PrintOutput::clearPdfRedirect();
+        w.close();
+    });
+    modal->queue([&](QWidget& w) {
+        EXPECT_EQ(&w, F_Erro);
+        shownByErrorDialog = F_Erro->Memo1->toPlainText();
+        w.close();
+    });
+    ui::guarded(nullptr, [&] { a.insertRejectedRequest(); });
+    EXPECT_TRUE(modal->allScriptsUsed());
+    EXPECT_FALSE(shownByErrorDialog.isEmpty());
+    EXPECT_TRUE(prompter->records().empty()) << qPrintable(prompter->texts().join('|'));
     EXPECT_EQ(a.inconsistencies(), 0);
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using zavra::host::parseHostOptions;
 
 namespace {
@@ -19,9 +22,10 @@ struct ProgramRun {
     QString err;
 };
 
-ProgramRun runProgram(const QString& program, const QStringList& args) {
+ProgramRun runProgram(const QString& program, const QStringList& args,
+                      const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = base;
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.start(program, args);
@@ -98,4 +102,27 @@ TEST(HostCli, OptionsAreParsed) {
                                {QStringLiteral("--frobnicate")}};
     for (const auto& args : bad)
         EXPECT_FALSE(parseHostOptions(args).error.isEmpty()) << qPrintable(args.join(' '));
+}
+
+TEST(HostCli, WithNoUserNamedTheLoginNameIsUsedAndNamedWhenRefused) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString db = dir.filePath(QStringLiteral("demo.db"));
+    const ProgramRun init = runProgram(binDir() + QStringLiteral("/zavra-db"),
+                                       {QStringLiteral("init"), db, QStringLiteral("--demo"),
+                                        QStringLiteral("--materials"), QStringLiteral("20")});
+    ASSERT_EQ(init.exitCode, 0) << qPrintable(init.err);
+    // No user given and an empty $USER: the process's login name stands in, and the refusal of a
+    // company the user may not see says whom it refused.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("USER"), QString());
+    env.remove(QStringLiteral("LOGNAME"));
+    const ProgramRun r = runProgram(binDir() + QStringLiteral("/zavra"),
+                                    {QStringLiteral("--db"), db, QStringLiteral("--company"), QStringLiteral("1"),
+                                     QStringLiteral("--screenshot"), dir.filePath(QStringLiteral("s.png"))},
+                                    env);
+    EXPECT_EQ(r.exitCode, 1) << qPrintable(r.err);
+    const QString login = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("O usuário %1 não tem permissão").arg(login.toUpper())))
+        << qPrintable(r.err);
 }

@@ -69,8 +69,29 @@ TEST(SharedRoutines, OnTheHostSession) {
                     .isNull());
 
     EXPECT_EQ(UsuarioConectado(), QStringLiteral("ZAVRA"));
-    EXPECT_TRUE(DataServidor().isValid());
-    EXPECT_FALSE(ValorConfiguracao(QStringLiteral("UTILIZA_LEAD_TIME")).isNull());
+
+    // The server's date: its own clock, read between two readings of this machine's clock (the
+    // server keeps whole seconds).
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime server = DataServidor();
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    EXPECT_LE(before, server);
+    EXPECT_LE(server, after);
+
+    // The configuration row's values as stored.
+    host.fixture.exec("update CONFIG_ZAVRA set UTILIZA_LEAD_TIME = 1, PLANO_CONTAS_UNIFICADO = 0");
+    EXPECT_EQ(ValorConfiguracao(QStringLiteral("UTILIZA_LEAD_TIME")).toFloat(), 1);
+    EXPECT_EQ(ValorConfiguracao(QStringLiteral("PLANO_CONTAS_UNIFICADO")).toFloat(), 0);
+    host.fixture.exec("update CONFIG_ZAVRA set UTILIZA_LEAD_TIME = 0, PLANO_CONTAS_UNIFICADO = 1");
+    EXPECT_EQ(ValorConfiguracao(QStringLiteral("UTILIZA_LEAD_TIME")).toFloat(), 0);
+    EXPECT_EQ(ValorConfiguracao(QStringLiteral("PLANO_CONTAS_UNIFICADO")).toFloat(), 1);
+
+    // The company the session is set to.
+    db::Params p;
+    p.param(QStringLiteral("e")).setAsFloat(2);
+    host.fixture.exec("insert into USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) values ('ZAVRA', 2)");
+    host.connection->execute(QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(:e); END;"), p);
+    EXPECT_EQ(EmpresaAtual().toFloat(), 2);
 }
 
 TEST(SharedRoutines, SubstituiNoSQLWorksLineByLine) {

@@ -60,13 +60,30 @@ TEST(Seams, AFailingHookFallsBackToThePlainBoxWithTheOriginalMessage) {
     int calls = 0;
     Application::instance().setExceptionHook([&](QObject*, std::exception_ptr) {
         ++calls;
-        // A failure inside the handler (for instance a lost connection) must not recurse.
-        guarded(nullptr, [] { throw std::runtime_error("segunda falha"); });
         throw std::runtime_error("conexão perdida");
     });
     guarded(nullptr, [] { throw std::runtime_error("original"); });
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(prompter->texts(), (QStringList{QStringLiteral("segunda falha"), QStringLiteral("original")}));
+    EXPECT_EQ(prompter->texts(), (QStringList{QStringLiteral("original")}));
+}
+
+TEST(Seams, AFailureWhileTheHookRunsReachesItOneLevelDeep) {
+    HookScope scope;
+    PrompterScope prompter;
+    QStringList seen;
+    Application::instance().setExceptionHook([&](QObject*, std::exception_ptr e) {
+        seen << Application::messageOf(e);
+        // A window the hook opened fails (no printer, say); that failure fails again while shown.
+        guarded(nullptr, [&] { throw std::runtime_error(("dentro de " + seen.last()).toStdString()); });
+    });
+    guarded(nullptr, [] { throw std::runtime_error("original"); });
+    // The hook sees the original and the first nested failure; the third level is a plain box.
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("original"), QStringLiteral("dentro de original")}));
+    EXPECT_EQ(prompter->texts(), (QStringList{QStringLiteral("dentro de dentro de original")}));
+    // The depth is back to zero: the next failure reaches the hook again.
+    guarded(nullptr, [] { throw std::runtime_error("depois"); });
+    EXPECT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[2], QStringLiteral("depois"));
 }
 
 TEST(Seams, GuardPassesSignalArgumentsAndStopsFailures) {
