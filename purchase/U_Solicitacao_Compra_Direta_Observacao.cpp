@@ -18,8 +18,8 @@ TF_Solicitacao_Compra_Direta_Observacao::TF_Solicitacao_Compra_Direta_Observacao
     setWindowTitle(QStringLiteral("Observação de Material"));
     setClientSize(427, 330);
 
-    SpeedButton1 = framework::makeToolButton(ToolBar1, QStringLiteral("SpeedButton1"), QStringLiteral("&Imprimir"),
-                                             QString(), 90, false);
+    SpeedButton1 = framework::makeToolButton(ToolBar1, QStringLiteral("SpeedButton1"),
+                                             QStringLiteral("&Imprimir"), QString(), 90, false);
     SpeedButton1->setIcon(QIcon::fromTheme(QStringLiteral("document-print"),
                                            style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -31,7 +31,8 @@ TF_Solicitacao_Compra_Direta_Observacao::TF_Solicitacao_Compra_Direta_Observacao
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(&observacoes);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setColumns({ui::GridColumn::of(QStringLiteral("OBSERVACAO"), QStringLiteral("Observação"), 382)});
+    DBGrid1->setColumns(
+        {ui::GridColumn::of(QStringLiteral("OBSERVACAO"), QStringLiteral("Observação"), 382)});
     layout->addWidget(DBGrid1);
 
     connect(SpeedButton1, &QToolButton::clicked, this, ui::guard(this, [this] { SpeedButton1Click(); }));

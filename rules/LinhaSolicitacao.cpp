@@ -6,18 +6,18 @@
 
 namespace zavra::compras::solicitacao {
 
-const QString kMaterialBloqueado = QStringLiteral("Não é possível realizar esta operação com um material bloqueado !");
-const QString kMaterialNaoLiberado = QStringLiteral("ATENÇÃO: Este material não está liberado para compra.") +
-                                     QLatin1Char('\r') +
-                                     QStringLiteral("Por favor entre em contato com o Departamento de Compras.");
-const QString kIdentificacaoNaoCompra =
-    QStringLiteral("ATENÇÃO: De acordo com a identificação deste material, ele não está liberado para compra ! ");
+const QString kMaterialBloqueado =
+    QStringLiteral("Não é possível realizar esta operação com um material bloqueado !");
+const QString kMaterialNaoLiberado =
+    QStringLiteral("ATENÇÃO: Este material não está liberado para compra.") + QLatin1Char('\r') +
+    QStringLiteral("Por favor entre em contato com o Departamento de Compras.");
+const QString kIdentificacaoNaoCompra = QStringLiteral(
+    "ATENÇÃO: De acordo com a identificação deste material, ele não está liberado para compra ! ");
 const QString kSolicitacaoEmProcesso =
     QStringLiteral("ATENÇÃO: Esta solicitação já está no processo de compras e não pode ser removida !");
 
 double proximoNumero(db::Query& numero) {
-    if (numero.sql().isEmpty())
-        numero.setSql(sql::numeroSolicitacao);
+    if (numero.sql().isEmpty()) numero.setSql(sql::numeroSolicitacao);
     numero.close();
     numero.open();
     return numero.field(QStringLiteral("NUMERO")).asFloat();
@@ -33,8 +33,7 @@ std::optional<Recusa> verificaBloqueio(db::Database& database, double codigoMate
     q.setSql(sql::materialBloqueado);
     q.param(QStringLiteral("codigo_material")).setAsFloat(codigoMaterial);
     q.open();
-    if (!q.isEmpty())
-        return Recusa{kMaterialBloqueado};
+    if (!q.isEmpty()) return Recusa{kMaterialBloqueado};
     return std::nullopt;
 }
 
@@ -50,14 +49,12 @@ Identificacao verificaIdentificacao(db::Database& database, double codigoMateria
         return r;
     }
     r.confirmaCompra = static_cast<int>(q.field(QStringLiteral("CONFIRMA_COMPRA")).asInteger());
-    if (q.field(QStringLiteral("EFETUA_COMPRA")).asFloat() == 0)
-        r.recusa = Recusa{kIdentificacaoNaoCompra};
+    if (q.field(QStringLiteral("EFETUA_COMPRA")).asFloat() == 0) r.recusa = Recusa{kIdentificacaoNaoCompra};
     return r;
 }
 
 Identificacao verificaMaterial(db::Database& database, double codigoMaterial) {
-    if (auto recusa = verificaBloqueio(database, codigoMaterial))
-        return Identificacao{std::move(recusa), 0};
+    if (auto recusa = verificaBloqueio(database, codigoMaterial)) return Identificacao{std::move(recusa), 0};
     return verificaIdentificacao(database, codigoMaterial);
 }
 
@@ -151,8 +148,7 @@ Remocao removeSolicitacao(db::Database& database, const db::Variant& ano, const 
         remove.setSql(sql::removeSolicitacao);
         bind(remove);
         remove.execute();
-        if (remove.rowsAffected() > 0)
-            return Remocao::Removida;
+        if (remove.rowsAffected() > 0) return Remocao::Removida;
     }
     db::Query existe(database);
     existe.setSql(sql::existeSolicitacao);

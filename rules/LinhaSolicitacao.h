@@ -77,10 +77,10 @@ MaterialAnalisado materialAnalisado(const db::Query& analise);
 struct EntradaLinha {
     MaterialAnalisado material;
     int confirmaCompra = 0;
-    double codigoEmpresa = 0;      // the session's current company
-    double codigoAlmoxarifado = 0; // the warehouse filter (0 = none)
-    double numero = 0;             // from the sequence
-    QDate hoje;                    // the local date
+    double codigoEmpresa = 0;           // the session's current company
+    double codigoAlmoxarifado = 0;      // the warehouse filter (0 = none)
+    double numero = 0;                  // from the sequence
+    QDate hoje;                         // the local date
     double visualizaSugestaoCompra = 0; // materials parameter: nonzero = the buyer types the quantity
 };
 

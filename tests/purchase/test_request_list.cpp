@@ -26,7 +26,9 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         db().insert("OBJETO_CUSTO", {{"CODIGO_OBJETO_CUSTO", 500}, {"DESCRICAO", "MANUTENÇÃO"}});
-        db().insert("FUNCIONARIO", {{"CODIGO_FUNCIONARIO", 77}, {"NOME", "JOSÉ"}, {"USERNAME", "zavra"},
+        db().insert("FUNCIONARIO", {{"CODIGO_FUNCIONARIO", 77},
+                                    {"NOME", "JOSÉ"},
+                                    {"USERNAME", "zavra"},
                                     {"CODIGO_OBJETO_CUSTO", 500}});
         // Minimum 10, maximum 50 and no stock: a suggestion of 50.
         material(10, "PARAFUSO SEXTAVADO", "X", 10, 50);
@@ -36,7 +38,10 @@ protected:
     db::Query& lista() { return w->Q_Solicitacao_Compra; }
     double linha(const char* field) { return lista().field(QLatin1String(field)).asFloat(); }
     QString texto(const char* field) { return lista().field(QLatin1String(field)).asText(); }
-    double sequence() { return host.number(QStringLiteral("SELECT ULTIMO_VALOR FROM SEQUENCIA WHERE NOME = 'SQ_SOLICITACAO_COMPRA'")); }
+    double sequence() {
+        return host.number(
+            QStringLiteral("SELECT ULTIMO_VALOR FROM SEQUENCIA WHERE NOME = 'SQ_SOLICITACAO_COMPRA'"));
+    }
     double storedCount() { return host.number(QStringLiteral("SELECT COUNT(*) FROM SOLICITACAO_COMPRA")); }
 
     // Opens the window and lists every material.
@@ -46,15 +51,18 @@ protected:
         ASSERT_TRUE(w->Q_Material.isActive());
     }
     // Presses "&Adiciona" on the material's row; the detail window, if shown, runs the script.
-    void add(double code, std::function<void(QWidget&)> detail = [](QWidget&) {}) {
+    void add(
+        double code, std::function<void(QWidget&)> detail = [](QWidget&) {}) {
         goTo(code);
         modal->queue(std::move(detail));
         w->b_adiciona->click();
     }
     // Stores the list's current line on the server as recording would.
     void storeCurrentLine(const std::string& purchasing = std::string()) {
-        exec("INSERT INTO SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_EMPRESA, CODIGO_MATERIAL, DATA) "
-             "VALUES (" + std::to_string(static_cast<long long>(linha("ANO_SOLICITACAO"))) + ", " +
+        exec("INSERT INTO SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_EMPRESA, "
+             "CODIGO_MATERIAL, DATA) "
+             "VALUES (" +
+             std::to_string(static_cast<long long>(linha("ANO_SOLICITACAO"))) + ", " +
              std::to_string(static_cast<long long>(linha("NUMERO_SOLICITACAO"))) + ", 1, " +
              std::to_string(static_cast<long long>(linha("CODIGO_MATERIAL"))) + ", '2024-03-15 00:00:00')");
         if (!purchasing.empty())
@@ -96,7 +104,8 @@ TEST_F(RequestListTest, AddMakesANumberedLineFromTheAnalysisRow) {
     EXPECT_EQ(linha("CODIGO_ALMOXARIFADO"), 0);
     EXPECT_EQ(linha("CODIGO_FUNCIONARIO"), 77);
     EXPECT_EQ(linha("CODIGO_OBJETO_CUSTO_ORCAMENTO"), 500);
-    for (QWidget* b : std::initializer_list<QWidget*>{w->b_adiciona, w->b_cancela, w->b_remove, w->b_imprime, w->B_Altera})
+    for (QWidget* b :
+         std::initializer_list<QWidget*>{w->b_adiciona, w->b_cancela, w->b_remove, w->b_imprime, w->B_Altera})
         EXPECT_TRUE(b->isEnabled()) << qPrintable(b->objectName());
     EXPECT_TRUE(w->cxGrid1->hasFocus());
     EXPECT_EQ(storedCount(), 0) << "the list is memory only";
@@ -107,7 +116,8 @@ TEST_F(RequestListTest, AddMakesANumberedLineFromTheAnalysisRow) {
     ASSERT_EQ(lista().recordCount(), 2);
     std::set<double> numeros;
     for (int r = 0; r < 2; ++r) {
-        numeros.insert(lista().valueAt(r, lista().field(QStringLiteral("NUMERO_SOLICITACAO")).index()).toFloat());
+        numeros.insert(
+            lista().valueAt(r, lista().field(QStringLiteral("NUMERO_SOLICITACAO")).index()).toFloat());
         EXPECT_EQ(lista().valueAt(r, lista().field(QStringLiteral("CODIGO_MATERIAL")).index()).toFloat(), 10);
     }
     EXPECT_EQ(numeros, (std::set<double>{primeiro, primeiro + 1}));
@@ -115,23 +125,29 @@ TEST_F(RequestListTest, AddMakesANumberedLineFromTheAnalysisRow) {
 }
 
 TEST_F(RequestListTest, RefusedMaterialsAddNoLineButSpendTheNumber) {
-    db().insert("IDENTIFICACAO", {{"CODIGO_IDENTIFICACAO", 3}, {"DESCRICAO", "NAO COMPRA"}, {"CONFIRMA", 0}, {"COMPRA", 0}});
+    db().insert("IDENTIFICACAO",
+                {{"CODIGO_IDENTIFICACAO", 3}, {"DESCRICAO", "NAO COMPRA"}, {"CONFIRMA", 0}, {"COMPRA", 0}});
     const struct {
         const char* caso;
         const char* setup;
         QString mensagem;
     } cases[] = {
-        {"blocked", "INSERT INTO HISTORICO_BLOQUEIO_MATERIAL (CODIGO_MATERIAL, DATA, TIPO) VALUES "
-                    "(10, '2024-01-01 00:00:00', 'B')",
+        {"blocked",
+         "INSERT INTO HISTORICO_BLOQUEIO_MATERIAL (CODIGO_MATERIAL, DATA, TIPO) VALUES "
+         "(10, '2024-01-01 00:00:00', 'B')",
          QStringLiteral("Não é possível realizar esta operação com um material bloqueado !")},
         {"no identification", "UPDATE MATERIAL SET CODIGO_IDENTIFICACAO = NULL WHERE CODIGO_MATERIAL = 10",
-         QStringLiteral("ATENÇÃO: Este material não está liberado para compra.\rPor favor entre em contato com o "
-                        "Departamento de Compras.")},
+         QStringLiteral(
+             "ATENÇÃO: Este material não está liberado para compra.\rPor favor entre em contato com o "
+             "Departamento de Compras.")},
         {"never seen", "UPDATE MATERIAL SET DATA_VISTO = NULL WHERE CODIGO_MATERIAL = 10",
-         QStringLiteral("ATENÇÃO: Este material não está liberado para compra.\rPor favor entre em contato com o "
-                        "Departamento de Compras.")},
-        {"identification forbids buying", "UPDATE MATERIAL SET CODIGO_IDENTIFICACAO = 3 WHERE CODIGO_MATERIAL = 10",
-         QStringLiteral("ATENÇÃO: De acordo com a identificação deste material, ele não está liberado para compra ! ")},
+         QStringLiteral(
+             "ATENÇÃO: Este material não está liberado para compra.\rPor favor entre em contato com o "
+             "Departamento de Compras.")},
+        {"identification forbids buying",
+         "UPDATE MATERIAL SET CODIGO_IDENTIFICACAO = 3 WHERE CODIGO_MATERIAL = 10",
+         QStringLiteral(
+             "ATENÇÃO: De acordo com a identificação deste material, ele não está liberado para compra ! ")},
     };
     analyse();
     for (const auto& c : cases) {
@@ -152,7 +168,8 @@ TEST_F(RequestListTest, RefusedMaterialsAddNoLineButSpendTheNumber) {
 }
 
 TEST_F(RequestListTest, ApprovalAndQuantityFollowIdentificationAndParameters) {
-    db().insert("IDENTIFICACAO", {{"CODIGO_IDENTIFICACAO", 2}, {"DESCRICAO", "CONFIRMA"}, {"CONFIRMA", 1}, {"COMPRA", 1}});
+    db().insert("IDENTIFICACAO",
+                {{"CODIGO_IDENTIFICACAO", 2}, {"DESCRICAO", "CONFIRMA"}, {"CONFIRMA", 1}, {"COMPRA", 1}});
     exec("UPDATE MATERIAL SET CODIGO_IDENTIFICACAO = 2 WHERE CODIGO_MATERIAL = 10");
     exec("UPDATE PARAMETRO_MATERIAIS SET VISUALIZA_SUGESTAO_COMPRA = 1");
     analyse();
@@ -189,7 +206,8 @@ TEST_F(RequestListTest, AnInputThatCannotBeReadAddsNothing) {
     w->Edit4->setText(QString());
     goTo(10);
     w->b_adiciona->click();
-    EXPECT_TRUE(errorShown().contains(QStringLiteral("não é um valor numérico válido"))) << qPrintable(errorShown());
+    EXPECT_TRUE(errorShown().contains(QStringLiteral("não é um valor numérico válido")))
+        << qPrintable(errorShown());
     EXPECT_EQ(lista().recordCount(), 1);
     EXPECT_EQ(lista().state(), db::Query::State::Browse);
     EXPECT_EQ(shownCount(kDetalhe), 1);
@@ -199,8 +217,8 @@ TEST_F(RequestListTest, AnInputThatCannotBeReadAddsNothing) {
 TEST_F(RequestListTest, ButtonsDoNothingOnAClosedOrEmptyList) {
     open();
     ASSERT_FALSE(lista().isActive());
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{w->B_Altera, w->b_remove, w->b_seleciona,
-                                                                      w->b_adiciona}) {
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{w->B_Altera, w->b_remove, w->b_seleciona, w->b_adiciona}) {
         b->setEnabled(true);
         b->click();
     }
@@ -249,7 +267,8 @@ TEST_F(RequestListTest, RemoveDeletesOnlyWhatPurchasingHasNotTakenUp) {
     add(10);
     ASSERT_EQ(lista().recordCount(), 3);
     // Another session's stored request that no removal here may touch.
-    exec("INSERT INTO SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_EMPRESA, CODIGO_MATERIAL, DATA) "
+    exec("INSERT INTO SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_EMPRESA, "
+         "CODIGO_MATERIAL, DATA) "
          "VALUES (2024, 9000, 1, 11, '2024-03-01 00:00:00')");
 
     // A line purchasing has taken up: kept, with a warning.
@@ -278,12 +297,15 @@ TEST_F(RequestListTest, RemoveDeletesOnlyWhatPurchasingHasNotTakenUp) {
     EXPECT_EQ(lista().recordCount(), 1);
     EXPECT_EQ(linha("NUMERO_SOLICITACAO"), emProcesso);
     EXPECT_EQ(storedCount(), 2);
-    EXPECT_EQ(host.number(QStringLiteral("SELECT COUNT(*) FROM SOLICITACAO_COMPRA WHERE NUMERO_SOLICITACAO = 9000")), 1);
+    EXPECT_EQ(host.number(
+                  QStringLiteral("SELECT COUNT(*) FROM SOLICITACAO_COMPRA WHERE NUMERO_SOLICITACAO = 9000")),
+              1);
     EXPECT_EQ(prompter->records().size(), 1u);
 }
 
 TEST_F(RequestListTest, CancelDropsTheListAndTheAnalysisButNotStoredRequests) {
-    db().insert("OBSERVACAO_MATERIAL", {{"ID_OBSERVACAO_MATERIAL", 1}, {"CODIGO_MATERIAL", 10}, {"OBSERVACAO", "FRÁGIL"}});
+    db().insert("OBSERVACAO_MATERIAL",
+                {{"ID_OBSERVACAO_MATERIAL", 1}, {"CODIGO_MATERIAL", 10}, {"OBSERVACAO", "FRÁGIL"}});
     analyse();
     add(10);
     storeCurrentLine();
@@ -330,10 +352,14 @@ TEST_F(RequestListTest, TheListKeepsTextsAtTheTablesWidths) {
 }
 
 TEST_F(RequestListTest, AllObservationsOfTheCurrentMaterial) {
-    db().insert("OBSERVACAO_MATERIAL", {{"ID_OBSERVACAO_MATERIAL", 1}, {"CODIGO_MATERIAL", 10}, {"OBSERVACAO", "PRIMEIRA"}});
-    db().insert("OBSERVACAO_MATERIAL", {{"ID_OBSERVACAO_MATERIAL", 3}, {"CODIGO_MATERIAL", 10}, {"OBSERVACAO", "ÚLTIMA"}});
-    db().insert("OBSERVACAO_MATERIAL", {{"ID_OBSERVACAO_MATERIAL", 2}, {"CODIGO_MATERIAL", 10}, {"OBSERVACAO", "SEGUNDA"}});
-    db().insert("OBSERVACAO_MATERIAL", {{"ID_OBSERVACAO_MATERIAL", 4}, {"CODIGO_MATERIAL", 11}, {"OBSERVACAO", "OUTRO"}});
+    db().insert("OBSERVACAO_MATERIAL",
+                {{"ID_OBSERVACAO_MATERIAL", 1}, {"CODIGO_MATERIAL", 10}, {"OBSERVACAO", "PRIMEIRA"}});
+    db().insert("OBSERVACAO_MATERIAL",
+                {{"ID_OBSERVACAO_MATERIAL", 3}, {"CODIGO_MATERIAL", 10}, {"OBSERVACAO", "ÚLTIMA"}});
+    db().insert("OBSERVACAO_MATERIAL",
+                {{"ID_OBSERVACAO_MATERIAL", 2}, {"CODIGO_MATERIAL", 10}, {"OBSERVACAO", "SEGUNDA"}});
+    db().insert("OBSERVACAO_MATERIAL",
+                {{"ID_OBSERVACAO_MATERIAL", 4}, {"CODIGO_MATERIAL", 11}, {"OBSERVACAO", "OUTRO"}});
     material(12, "SEM OBSERVAÇÃO");
 
     // Lists what the observations window shows, closing it.
@@ -361,8 +387,10 @@ TEST_F(RequestListTest, AllObservationsOfTheCurrentMaterial) {
     w->b_executa->click();
     goTo(10);
     EXPECT_EQ(w->DBMemo1->toPlainText(), QStringLiteral("ÚLTIMA"));
-    EXPECT_EQ(todas(), (QStringList{QStringLiteral("PRIMEIRA"), QStringLiteral("SEGUNDA"), QStringLiteral("ÚLTIMA")}));
-    EXPECT_EQ(w->DBMemo1->toPlainText(), QStringLiteral("ÚLTIMA")) << "the latest again once the window closes";
+    EXPECT_EQ(todas(),
+              (QStringList{QStringLiteral("PRIMEIRA"), QStringLiteral("SEGUNDA"), QStringLiteral("ÚLTIMA")}));
+    EXPECT_EQ(w->DBMemo1->toPlainText(), QStringLiteral("ÚLTIMA"))
+        << "the latest again once the window closes";
     goTo(12);
     EXPECT_EQ(todas(), QStringList());
     EXPECT_EQ(w->DBMemo1->toPlainText(), QString());

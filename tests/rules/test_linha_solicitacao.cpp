@@ -40,14 +40,19 @@ protected:
     void exec(const std::string& sql) { fixture.exec(sql); }
     // A stored request of material 10 in 2024, with one of purchasing's columns set (or none).
     void storedRequest(long long numero, const std::string& purchasing = std::string()) {
-        exec("INSERT INTO SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_EMPRESA, CODIGO_MATERIAL, DATA) "
-             "VALUES (2024, " + std::to_string(numero) + ", 1, 10, '2024-03-15 00:00:00')");
+        exec("INSERT INTO SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_EMPRESA, "
+             "CODIGO_MATERIAL, DATA) "
+             "VALUES (2024, " +
+             std::to_string(numero) + ", 1, 10, '2024-03-15 00:00:00')");
         if (!purchasing.empty())
-            exec("UPDATE SOLICITACAO_COMPRA SET " + purchasing + " WHERE NUMERO_SOLICITACAO = " + std::to_string(numero));
+            exec("UPDATE SOLICITACAO_COMPRA SET " + purchasing +
+                 " WHERE NUMERO_SOLICITACAO = " + std::to_string(numero));
     }
     double stored(long long numero) {
-        return fixture.number("SELECT COUNT(*) FROM SOLICITACAO_COMPRA WHERE ANO_SOLICITACAO = 2024 AND NUMERO_SOLICITACAO = " +
-                              std::to_string(numero))
+        return fixture
+            .number("SELECT COUNT(*) FROM SOLICITACAO_COMPRA WHERE ANO_SOLICITACAO = 2024 AND "
+                    "NUMERO_SOLICITACAO = " +
+                    std::to_string(numero))
             .value_or(-1);
     }
     double allStored() { return fixture.number("SELECT COUNT(*) FROM SOLICITACAO_COMPRA").value_or(-1); }
@@ -93,26 +98,29 @@ TEST_F(LinhaSolicitacaoTest, MaterialChecks) {
         int confirma;
     } cases[] = {
         {"released", "", std::nullopt, 0},
-        {"blocked now", "INSERT INTO HISTORICO_BLOQUEIO_MATERIAL (CODIGO_MATERIAL, DATA, TIPO) VALUES "
-                        "(10, '2024-01-01 00:00:00', 'D'), (10, '2024-02-01 00:00:00', 'B')",
+        {"blocked now",
+         "INSERT INTO HISTORICO_BLOQUEIO_MATERIAL (CODIGO_MATERIAL, DATA, TIPO) VALUES "
+         "(10, '2024-01-01 00:00:00', 'D'), (10, '2024-02-01 00:00:00', 'B')",
          sol::kMaterialBloqueado, 0},
-        {"blocked, then released", "INSERT INTO HISTORICO_BLOQUEIO_MATERIAL (CODIGO_MATERIAL, DATA, TIPO) VALUES "
-                                   "(10, '2024-01-01 00:00:00', 'B'), (10, '2024-02-01 00:00:00', 'D')",
+        {"blocked, then released",
+         "INSERT INTO HISTORICO_BLOQUEIO_MATERIAL (CODIGO_MATERIAL, DATA, TIPO) VALUES "
+         "(10, '2024-01-01 00:00:00', 'B'), (10, '2024-02-01 00:00:00', 'D')",
          std::nullopt, 0},
-        {"no identification", "UPDATE MATERIAL SET CODIGO_IDENTIFICACAO = NULL", sol::kMaterialNaoLiberado, 0},
+        {"no identification", "UPDATE MATERIAL SET CODIGO_IDENTIFICACAO = NULL", sol::kMaterialNaoLiberado,
+         0},
         {"never seen", "UPDATE MATERIAL SET DATA_VISTO = NULL", sol::kMaterialNaoLiberado, 0},
         {"CONFIRMA 1", "UPDATE MATERIAL SET CODIGO_IDENTIFICACAO = 2", std::nullopt, 1},
         {"COMPRA 0", "UPDATE MATERIAL SET CODIGO_IDENTIFICACAO = 3", sol::kIdentificacaoNaoCompra, 0},
-        {"blocked and not seen", "UPDATE MATERIAL SET DATA_VISTO = NULL; "
-                                 "INSERT INTO HISTORICO_BLOQUEIO_MATERIAL (CODIGO_MATERIAL, DATA, TIPO) VALUES "
-                                 "(10, '2024-02-01 00:00:00', 'B')",
+        {"blocked and not seen",
+         "UPDATE MATERIAL SET DATA_VISTO = NULL; "
+         "INSERT INTO HISTORICO_BLOQUEIO_MATERIAL (CODIGO_MATERIAL, DATA, TIPO) VALUES "
+         "(10, '2024-02-01 00:00:00', 'B')",
          sol::kMaterialBloqueado, 0},
     };
     for (const auto& c : cases) {
         exec("DELETE FROM HISTORICO_BLOQUEIO_MATERIAL; UPDATE MATERIAL SET CODIGO_IDENTIFICACAO = 1, "
              "DATA_VISTO = '2020-01-01 00:00:00'");
-        if (!c.setup.empty())
-            exec(c.setup);
+        if (!c.setup.empty()) exec(c.setup);
         const sol::Identificacao r = sol::verificaMaterial(database, 10);
         EXPECT_EQ(r.recusa.has_value(), c.recusa.has_value()) << c.caso;
         if (r.recusa && c.recusa) {
@@ -128,8 +136,9 @@ TEST_F(LinhaSolicitacaoTest, MaterialChecks) {
 
 TEST_F(LinhaSolicitacaoTest, MessagesKeepTheirExactTexts) {
     EXPECT_EQ(sol::kMaterialNaoLiberado,
-              QStringLiteral("ATENÇÃO: Este material não está liberado para compra.\rPor favor entre em contato com o "
-                             "Departamento de Compras."));
+              QStringLiteral(
+                  "ATENÇÃO: Este material não está liberado para compra.\rPor favor entre em contato com o "
+                  "Departamento de Compras."));
     EXPECT_TRUE(sol::kIdentificacaoNaoCompra.endsWith(QStringLiteral("compra ! ")));
 }
 
@@ -195,7 +204,8 @@ TEST_F(LinhaSolicitacaoTest, RequestNumbersAreDistinct) {
 TEST_F(LinhaSolicitacaoTest, RemovalKeepsWhatPurchasingHasTakenUp) {
     exec("INSERT INTO ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, DATA) "
          "VALUES (2024, 1, 1, '2024-03-01 00:00:00')");
-    exec("INSERT INTO ITEM_ORDEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL, "
+    exec("INSERT INTO ITEM_ORDEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, "
+         "CODIGO_MATERIAL, "
          "QUANTIDADE) VALUES (9, 2024, 1, 10, 5)");
     storedRequest(1);
     storedRequest(2, "ANO_PROCESSO = 2024, NUMERO_PROCESSO = 3");
@@ -206,7 +216,9 @@ TEST_F(LinhaSolicitacaoTest, RemovalKeepsWhatPurchasingHasTakenUp) {
     EXPECT_EQ(sol::removeSolicitacao(database, 2024.0, 1.0), sol::Remocao::Removida);
     EXPECT_EQ(stored(1), 0);
     for (long long taken : {2, 3, 4}) {
-        EXPECT_EQ(sol::removeSolicitacao(database, 2024.0, static_cast<double>(taken)), sol::Remocao::EmProcesso) << taken;
+        EXPECT_EQ(sol::removeSolicitacao(database, 2024.0, static_cast<double>(taken)),
+                  sol::Remocao::EmProcesso)
+            << taken;
         EXPECT_EQ(stored(taken), 1) << taken;
     }
     // Never stored, or stored under another year: nothing is deleted.
