@@ -202,6 +202,7 @@ TEST_F(RequestListTest, AnInputThatCannotBeReadAddsNothing) {
     analyse();
     add(10);
     ASSERT_EQ(lista().recordCount(), 1);
+    const double primeira = linha("NUMERO_SOLICITACAO");
     // The warehouse box emptied (as its exit check does for an unknown warehouse).
     w->Edit4->setText(QString());
     goTo(10);
@@ -210,6 +211,17 @@ TEST_F(RequestListTest, AnInputThatCannotBeReadAddsNothing) {
         << qPrintable(errorShown());
     EXPECT_EQ(lista().recordCount(), 1);
     EXPECT_EQ(lista().state(), db::Query::State::Browse);
+
+    // A server error once the line is being inserted (reading the requester): the line goes.
+    w->Edit4->setText(QStringLiteral("0"));
+    exec("ALTER TABLE FUNCIONARIO RENAME TO FUNCIONARIO_ANTIGO");
+    const long errors = shownCount(QStringLiteral("F_Erro"));
+    goTo(10);
+    w->b_adiciona->click();
+    EXPECT_EQ(shownCount(QStringLiteral("F_Erro")), errors + 1) << qPrintable(errorShown());
+    EXPECT_EQ(lista().recordCount(), 1);
+    EXPECT_EQ(lista().state(), db::Query::State::Browse);
+    EXPECT_EQ(linha("NUMERO_SOLICITACAO"), primeira) << "the first line, kept";
     EXPECT_EQ(shownCount(kDetalhe), 1);
     EXPECT_TRUE(modal->allScriptsUsed());
 }
