@@ -7,6 +7,7 @@
 #include "platform/db/SqliteConnection.h"
 #include "platform/report/PrintOutput.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Prompter.h"
 #include "server/CalendarDay.h"
 #include "server/DatabaseTool.h"
 #include "server/DemoData.h"
@@ -14,6 +15,7 @@
 #include "server/Server.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
@@ -49,10 +51,31 @@ bool createDemo(const QString& path) {
     return true;
 }
 
-// Shows the module's window for a screenshot instead of waiting for a user.
+// Answers the message boxes of an unattended run without waiting: each text goes to standard error
+// and the answer is the one that changes nothing (OK; No or Cancel to a question).
+class UnattendedPrompter : public ui::Prompter {
+public:
+    ui::Answer ask(ui::MessageKind, const QString& text, ui::Buttons buttons, const QString&, QWidget*) override {
+        std::fprintf(stderr, "zavra: message: %s\n", qPrintable(text.simplified()));
+        switch (buttons) {
+        case ui::Buttons::YesNo:
+            return ui::Answer::No;
+        case ui::Buttons::YesNoCancel:
+            return ui::Answer::Cancel;
+        case ui::Buttons::Ok:
+            break;
+        }
+        return ui::Answer::Ok;
+    }
+};
+
+// Shows the module's window for a screenshot instead of waiting for a user. Windows the module
+// shows modally meanwhile (the request detail window after "&Adiciona", the error dialog) are
+// closed at once, unanswered.
 class ScreenshotModal : public ui::Modal {
 public:
-    ScreenshotModal(QString file, bool execute) : m_file(std::move(file)), m_execute(execute) {}
+    ScreenshotModal(QString file, bool execute, bool add)
+        : m_file(std::move(file)), m_execute(execute), m_add(add) {}
     int run(QWidget& window) override { return capture(window); }
     int showAndWait(QWidget& window) override { return capture(window); }
     bool saved() const { return m_saved; }
@@ -75,14 +98,38 @@ public:
                 button->click();
             QApplication::processEvents();
         }
+        if (m_add)
+            addFirstLine(window);
         m_saved = window.grab().save(m_file, "PNG");
         window.close();
         return 0;
     }
 
 private:
+    // Presses "&Adiciona" on the first material of the analysis; when the module refuses it
+    // (blocked, not released for purchase) on the next one, until the request list holds a line.
+    static void addFirstLine(QWidget& window) {
+        auto* button = window.findChild<QAbstractButton*>(QStringLiteral("b_adiciona"));
+        auto* analysis = window.findChild<QAbstractItemView*>(QStringLiteral("cxGrid1"));
+        auto* list = window.findChild<QAbstractItemView*>(QStringLiteral("DBGrid2"));
+        if (!button || !analysis || !list || !button->isEnabled()) {
+            fail(QStringLiteral("--add: the analysis listed no material to add"));
+            return;
+        }
+        const int rows = std::min(analysis->model()->rowCount(), kMaxAddTries);
+        for (int row = 0; row < rows && list->model()->rowCount() == 0; ++row) {
+            analysis->setCurrentIndex(analysis->model()->index(row, 0));
+            button->click();
+            QApplication::processEvents();
+        }
+        if (list->model()->rowCount() == 0)
+            fail(QStringLiteral("--add: no material of the first %1 could be added").arg(rows));
+    }
+    static constexpr int kMaxAddTries = 20;
+
     QString m_file;
     bool m_execute;
+    bool m_add;
     bool m_done = false;
     bool m_saved = false;
 };
@@ -160,11 +207,13 @@ int runHost(const HostOptions& options) {
 
 
     std::unique_ptr<ui::Modal> previousModal;
+    std::unique_ptr<ui::Prompter> previousPrompter;
     ScreenshotModal* screenshot = nullptr;
     if (!options.screenshot.isEmpty()) {
-        auto m = std::make_unique<ScreenshotModal>(options.screenshot, options.execute);
+        auto m = std::make_unique<ScreenshotModal>(options.screenshot, options.execute, options.add);
         screenshot = m.get();
         previousModal = ui::Modal::setInstance(std::move(m));
+        previousPrompter = ui::Prompter::setInstance(std::make_unique<UnattendedPrompter>());
     }
 
     int code = 0;
@@ -185,6 +234,7 @@ int runHost(const HostOptions& options) {
             code = 1;
         }
         ui::Modal::setInstance(std::move(previousModal));
+        ui::Prompter::setInstance(std::move(previousPrompter));
     }
     return code;
 }

@@ -21,6 +21,8 @@ QString hostUsage() {
         "  --non-modal          show the window non-modally and run until it is closed\n"
         "  --screenshot FILE    save a PNG of the window once shown, close it and exit\n"
         "  --execute            press the execute button once the window is shown\n"
+        "  --add                with --execute: then press \"&Adiciona\" on the first material listed\n"
+        "                       that can be requested (the detail window closes unanswered)\n"
         "  --print-to-pdf PATH  send printed output to a PDF file instead of the printer\n"
         "  --module PATH        the module library to load (default: next to this program)\n"
         "  --help               show this text\n");
@@ -62,6 +64,8 @@ ParseResult parseHostOptions(const QStringList& args) {
                 return r;
         } else if (a == QLatin1String("--execute")) {
             o.execute = true;
+        } else if (a == QLatin1String("--add")) {
+            o.add = true;
         } else if (a == QLatin1String("--print-to-pdf")) {
             if (!value(o.printToPdf))
                 return r;
@@ -73,6 +77,8 @@ ParseResult parseHostOptions(const QStringList& args) {
             return r;
         }
     }
+    if (o.add && !o.execute)
+        r.error = QStringLiteral("--add needs --execute (a material is added from the analysis)");
     return r;
 }
 

@@ -13,8 +13,11 @@
 #include "platform/ui/Guarded.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WaitCursor.h"
-#include "purchase/AnaliseConsumo.h"
 #include "platform/ui/ExitWatcher.h"
+#include "platform/ui/Modal.h"
+#include "purchase/AnaliseConsumo.h"
+#include "purchase/U_Solicitacao_Compra_Direta_Observacao.h"
+#include "rules/LinhaSolicitacao.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -55,6 +58,27 @@ std::optional<QDate> dataPeriodo(const ui::DateEdit* box) {
     }
 }
 
+// While a line is being inserted into the request list: unless it was posted, the insert is
+// cancelled on leaving the scope, so a failure never leaves a half-filled line in the list.
+class InsercaoPendente {
+public:
+    explicit InsercaoPendente(db::Query& lista) : m_lista(lista) {}
+    ~InsercaoPendente() {
+        if (m_lista.state() != db::Query::State::Insert)
+            return;
+        try {
+            m_lista.cancel();
+        } catch (...) {
+            // The failure that brought us here is the one the user hears of.
+        }
+    }
+    InsercaoPendente(const InsercaoPendente&) = delete;
+    InsercaoPendente& operator=(const InsercaoPendente&) = delete;
+
+private:
+    db::Query& m_lista;
+};
+
 } // namespace
 
 TF_Solicitacao_Compra_Direta::TF_Solicitacao_Compra_Direta(QWidget* parent)
@@ -65,7 +89,9 @@ TF_Solicitacao_Compra_Direta::TF_Solicitacao_Compra_Direta(QWidget* parent)
       Q_BacMateriais(Data_Base(), QStringLiteral("Q_BacMateriais")),
       Q_Material(Data_Base(), QStringLiteral("Q_Material")),
       Q_Observacao_Material(Data_Base(), QStringLiteral("Q_Observacao_Material")),
-      Q_Solicitacao_Compra(Data_Base(), QStringLiteral("Q_Solicitacao_Compra")) {
+      Q_Solicitacao_Compra(Data_Base(), QStringLiteral("Q_Solicitacao_Compra")),
+      Q_Numero_Solicitacao(Data_Base(), QStringLiteral("Q_Numero_Solicitacao")),
+      Q_Verifica_Solicitacao(Data_Base(), QStringLiteral("Q_Verifica_Solicitacao")) {
     setObjectName(QStringLiteral("F_Solicitacao_Compra_Direta"));
     setWindowTitle(QStringLiteral("Solicitação de Compra por Consumo e Período"));
     setClientSize(904, 621);
@@ -421,6 +447,125 @@ void TF_Solicitacao_Compra_Direta::Limpa_Dados(QObject*) {
 void TF_Solicitacao_Compra_Direta::Q_Solicitacao_CompraAfterOpen(db::Query& DataSet) {
     for (const char* campo : {"ESTOQUE_ATUAL", "MEDIA_CONSUMO", "SUGESTAO_COMPRA", "QUANTIDADE"})
         DataSet.field(QLatin1String(campo)).setDisplayFormat(analise::formatoQuantidade);
+}
+
+void TF_Solicitacao_Compra_Direta::Q_Solicitacao_CompraAfterInsert(db::Query& DataSet) {
+    solicitacao::escreveSolicitante(DataSet, solicitacao::solicitante(Data_Base(), UsuarioConectado()));
+}
+
+bool TF_Solicitacao_Compra_Direta::listaTemLinhas() const {
+    return Q_Solicitacao_Compra.isActive() && !Q_Solicitacao_Compra.isEmpty();
+}
+
+double TF_Solicitacao_Compra_Direta::visualizaSugestaoCompra() {
+    if (!Q_ParametroMateriais.isActive())
+        Q_ParametroMateriais.open();
+    if (Q_ParametroMateriais.isEmpty())
+        return 0;
+    Q_ParametroMateriais.first();
+    return Q_ParametroMateriais.field(QStringLiteral("VISUALIZA_SUGESTAO_COMPRA")).asFloat();
+}
+
+void TF_Solicitacao_Compra_Direta::mostraDetalhe() {
+    if (F_Detalhe_Solicitacao_Direta)
+        ui::runModal(*F_Detalhe_Solicitacao_Direta);
+}
+
+void TF_Solicitacao_Compra_Direta::b_adicionaClick() {
+    // Nothing to add before an analysis or from an empty one.
+    if (!Q_Material.isActive() || Q_Material.isEmpty())
+        return;
+    situacao = QStringLiteral("N");
+
+    // The number is drawn first and spent even when a check refuses the material.
+    solicitacao::EntradaLinha entrada;
+    entrada.numero = solicitacao::proximoNumero(Q_Numero_Solicitacao);
+    entrada.material = solicitacao::materialAnalisado(Q_Material);
+    const solicitacao::Identificacao liberacao =
+        solicitacao::verificaMaterial(Data_Base(), entrada.material.codigoMaterial);
+    if (liberacao.recusa) {
+        ui::showError(liberacao.recusa->mensagem, this);
+        ui::abort();
+    }
+    entrada.confirmaCompra = liberacao.confirmaCompra;
+
+    // Every input is read and converted before the line exists: a box that holds no number or a
+    // server error stops here, with nothing added to the list.
+    entrada.codigoEmpresa = EmpresaAtual().toFloat(); // the session's company, not the company box
+    entrada.codigoAlmoxarifado = codigo(Edit4);
+    entrada.hoje = Clock::now().date();
+    entrada.visualizaSugestaoCompra = visualizaSugestaoCompra();
+    const solicitacao::NovaLinha linha = solicitacao::novaLinha(entrada);
+
+    if (!Q_Solicitacao_Compra.isActive())
+        Limpa_Dados(this);
+    {
+        InsercaoPendente pendente(Q_Solicitacao_Compra);
+        Q_Solicitacao_Compra.insert(); // the after-insert step fills the requester
+        solicitacao::escreveLinha(Q_Solicitacao_Compra, linha);
+        Q_Solicitacao_Compra.post();
+    }
+
+    mostraDetalhe();
+
+    for (QWidget* b : std::initializer_list<QWidget*>{b_adiciona, b_cancela, b_remove, b_imprime, B_Altera})
+        b->setEnabled(true);
+    cxGrid1->setFocus();
+}
+
+void TF_Solicitacao_Compra_Direta::B_AlteraClick() {
+    // An empty list has no line to change: the detail window would record a line with no number.
+    if (!listaTemLinhas())
+        return;
+    situacao = QStringLiteral("A");
+    mostraDetalhe();
+}
+
+void TF_Solicitacao_Compra_Direta::b_removeClick() {
+    if (!listaTemLinhas())
+        return;
+    const solicitacao::Remocao r =
+        solicitacao::removeSolicitacao(Data_Base(), Q_Solicitacao_Compra.field(QStringLiteral("ANO_SOLICITACAO")).value(),
+                                       Q_Solicitacao_Compra.field(QStringLiteral("NUMERO_SOLICITACAO")).value());
+    if (r == solicitacao::Remocao::EmProcesso) {
+        ui::showWarning(solicitacao::kSolicitacaoEmProcesso, this);
+        ui::abort();
+    }
+    Q_Solicitacao_Compra.remove();
+    Q_Solicitacao_Compra.first();
+}
+
+void TF_Solicitacao_Compra_Direta::b_cancelaClick() {
+    // Requests already stored stay on the server: only the memory copy goes.
+    if (Q_Solicitacao_Compra.isActive())
+        Q_Solicitacao_Compra.cancelAll();
+    Limpa_Dados(this);
+    Q_Material.close();
+    refreshObservacao(QStringLiteral("N")); // no analysis row: no observation either
+    ui::showInformation(QStringLiteral("Operação cancelada !"), this);
+    for (QWidget* b : std::initializer_list<QWidget*>{B_Altera, b_adiciona, b_remove, b_imprime})
+        b->setEnabled(false);
+    Edit1->setFocus();
+}
+
+void TF_Solicitacao_Compra_Direta::b_selecionaClick() {
+    if (!listaTemLinhas())
+        return;
+    Q_Solicitacao_Compra.first();
+    while (!Q_Solicitacao_Compra.isEof()) {
+        DBGrid2->markRow(Q_Solicitacao_Compra.recNo() - 1);
+        Q_Solicitacao_Compra.next();
+    }
+}
+
+// ---- observations -------------------------------------------------------------------------------
+
+void TF_Solicitacao_Compra_Direta::SpeedButton1Click() {
+    TF_Solicitacao_Compra_Direta_Observacao janela(DS_Observacao_Material, this);
+    refreshObservacao(QStringLiteral("S"));
+    ui::runModal(janela);
+    // The memo goes back to the material's latest observation, not the first of all of them.
+    refreshObservacao(QStringLiteral("N"));
 }
 
 } // namespace zavra::compras

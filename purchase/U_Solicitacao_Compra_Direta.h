@@ -3,7 +3,8 @@
 // material, identification, family, group, warehouse, XYZ class, movement period, base date) with
 // the code boxes' lookups and exit checks; the consumption analysis with the purchase suggestion
 // (AnaliseConsumo.h holds its statement); the material details panel with the latest observation;
-// and the in-memory list of request lines.
+// and the in-memory list of request lines with its buttons (the request-line rules are in
+// rules/LinhaSolicitacao.h, shared with the host's headless commands).
 //
 // Created by ex_solicitacao_compra_direta, which keeps F_Solicitacao_Compra_Direta and releases the
 // window. The window owns its queries, its data sources and the one request detail window
@@ -57,6 +58,10 @@ public:
     db::DataSource DS_Observacao_Material{&Q_Observacao_Material};
     db::Query Q_Solicitacao_Compra; // the request list, cached in memory
     db::DataSource DS_Solicitacao_Compra{&Q_Solicitacao_Compra};
+    db::Query Q_Numero_Solicitacao; // the request number sequence
+    // Deletes the stored request of the current line before recording stores it again; the
+    // detail window's recording sets its parameters and executes it.
+    db::Query Q_Verifica_Solicitacao;
 
     // ---- controls (object names as in the window definition) ----
     QToolButton* b_imprime_solicitacao = nullptr;
@@ -138,6 +143,13 @@ public:
     void Q_MaterialCalcFields(db::Query& DataSet);
     void Q_MaterialAfterScroll(db::Query& DataSet);
     void Q_Solicitacao_CompraAfterOpen(db::Query& DataSet);
+    void Q_Solicitacao_CompraAfterInsert(db::Query& DataSet);
+    void b_adicionaClick();
+    void B_AlteraClick();
+    void b_removeClick();
+    void b_cancelaClick();
+    void b_selecionaClick();
+    void SpeedButton1Click(); // "&Todas OBS"
 
 protected:
     bool event(QEvent* event) override;
@@ -152,6 +164,12 @@ private:
     void lookup(QLineEdit* box, const QString& sql, void (TF_Solicitacao_Compra_Direta::*exitCheck)());
     // The observation of the current analysis row (the latest one, or all with todas = "S").
     void refreshObservacao(const QString& todas);
+    // True when the request list is open and holds at least one line.
+    bool listaTemLinhas() const;
+    // VISUALIZA_SUGESTAO_COMPRA of the materials parameters' first row (0 without one).
+    double visualizaSugestaoCompra();
+    // Shows the detail window modally on the current line.
+    void mostraDetalhe();
 
     bool m_activated = false; // FormActivate ran for this showing
 };

@@ -10,8 +10,9 @@
 #include "platform/ui/DbMemo.h"
 #include "platform/ui/DbText.h"
 #include "platform/ui/Guarded.h"
-#include "purchase/AnaliseConsumo.h"
 #include "platform/ui/ExitWatcher.h"
+#include "purchase/AnaliseConsumo.h"
+#include "rules/SolicitacaoStatements.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -115,7 +116,8 @@ void TF_Solicitacao_Compra_Direta::buildStatements() {
     });
 
     // The request list: one placeholder row whose values fix the columns' types and text widths;
-    // the rows live in memory only.
+    // the rows live in memory only. A text column is as wide as the table column recording writes
+    // it to, so the list never cuts what the user typed.
     const auto numero = [](const char* column) { return QStringLiteral("       (0) ") + QLatin1String(column); };
     const auto texto = [](int width, const char* column) {
         return QStringLiteral("       '") + QString(width, QLatin1Char(' ')) + QStringLiteral("' ") + QLatin1String(column);
@@ -131,7 +133,7 @@ void TF_Solicitacao_Compra_Direta::buildStatements() {
         QStringLiteral("       SYSDATE PREVISAO_ENTREGA"),
         QStringLiteral("       SYSDATE DATA"),
         numero("CODIGO_EMPRESA"),
-        texto(237, "OBSERVACAO"),
+        texto(1024, "OBSERVACAO"),
         texto(3, "CODIGO_UNIDADE_MEDIDA"),
         numero("CODIGO_FUNCIONARIO"),
         numero("CODIGO_MATERIAL"),
@@ -147,11 +149,11 @@ void TF_Solicitacao_Compra_Direta::buildStatements() {
         numero("TIPO"),
         numero("FORMA"),
         numero("CODIGO_ANTIGO"),
-        texto(393, "USO_INTERNO"),
+        texto(400, "USO_INTERNO"),
         numero("PRIORIDADE"),
         numero("CODIGO_ALMOXARIFADO"),
         numero("SEQUENCIAL_ORDEM_SERVICO"),
-        texto(45, "DESCRICAO_ORDEM_SERVICO"),
+        texto(100, "DESCRICAO_ORDEM_SERVICO"),
     };
     for (int i = 0; i + 1 < colunas.size(); ++i)
         colunas[i] += QLatin1Char(',');
@@ -160,6 +162,10 @@ void TF_Solicitacao_Compra_Direta::buildStatements() {
     Q_Solicitacao_Compra.setSql(lista);
     Q_Solicitacao_Compra.setCachedUpdates(true);
     Q_Solicitacao_Compra.events().afterOpen = [this](db::Query& q) { Q_Solicitacao_CompraAfterOpen(q); };
+    Q_Solicitacao_Compra.events().afterInsert = [this](db::Query& q) { Q_Solicitacao_CompraAfterInsert(q); };
+
+    Q_Numero_Solicitacao.setSql(solicitacao::sql::numeroSolicitacao);
+    Q_Verifica_Solicitacao.setSql(solicitacao::sql::verificaSolicitacao);
 }
 
 void TF_Solicitacao_Compra_Direta::buildWindow() {
@@ -437,6 +443,12 @@ void TF_Solicitacao_Compra_Direta::connectHandlers() {
     bind(b_grupo, &TF_Solicitacao_Compra_Direta::b_grupoClick);
     bind(b_almoxarifado, &TF_Solicitacao_Compra_Direta::b_almoxarifadoClick);
     bind(b_executa, &TF_Solicitacao_Compra_Direta::b_executaClick);
+    bind(b_adiciona, &TF_Solicitacao_Compra_Direta::b_adicionaClick);
+    bind(B_Altera, &TF_Solicitacao_Compra_Direta::B_AlteraClick);
+    bind(b_remove, &TF_Solicitacao_Compra_Direta::b_removeClick);
+    bind(b_cancela, &TF_Solicitacao_Compra_Direta::b_cancelaClick);
+    bind(b_seleciona, &TF_Solicitacao_Compra_Direta::b_selecionaClick);
+    bind(SpeedButton1, &TF_Solicitacao_Compra_Direta::SpeedButton1Click);
     connect(CheckBox2, &QCheckBox::toggled, this, ui::guard(this, [this] { CheckBox2Click(); }));
 
     new ui::ExitWatcher(Edit1, this, [this] { Edit1Exit(); }, b_material);

@@ -479,11 +479,18 @@ void Query::post() {
 }
 
 void Query::discardEdit() {
-    if (m_state == State::Edit) {
-        m_rows.setSlotValues(m_rows.slot(m_current), m_editOriginal);
-        notify({DataChange::Kind::RowChanged, m_current});
-    } else if (m_state == State::Insert) {
-        const int at = m_current;
+    const State was = m_state;
+    const int at = m_current;
+    std::vector<Variant> original = std::move(m_editOriginal);
+    m_editOriginal.clear();
+    m_modified = false;
+    // Browse before any data source hears of the change: one that moves the dataset (a grid
+    // following its current row) must not find the edit still open and discard it a second time.
+    m_state = State::Browse;
+    if (was == State::Edit) {
+        m_rows.setSlotValues(m_rows.slot(at), original);
+        notify({DataChange::Kind::RowChanged, at});
+    } else if (was == State::Insert) {
         m_rows.removeRow(at);
         const int n = recordCount();
         m_current = n == 0 ? -1 : std::min(at, n - 1);
@@ -491,9 +498,8 @@ void Query::discardEdit() {
         notify({DataChange::Kind::RowRemoved, at});
         notify({DataChange::Kind::Scrolled, m_current});
     }
-    m_editOriginal.clear();
-    m_modified = false;
-    setState(State::Browse);
+    if (was != State::Browse)
+        notify({DataChange::Kind::StateChanged, m_current});
 }
 
 void Query::cancel() {

@@ -98,8 +98,13 @@ TEST(HostCli, OptionsAreParsed) {
     EXPECT_FALSE(r.options.modal);
     EXPECT_EQ(r.options.company, 3.0);
     EXPECT_EQ(r.options.user, QStringLiteral("COMPRADOR"));
+    r = parseHostOptions({QStringLiteral("--execute"), QStringLiteral("--add"), QStringLiteral("--screenshot"),
+                          QStringLiteral("s.png")});
+    EXPECT_TRUE(r.error.isEmpty()) << qPrintable(r.error);
+    EXPECT_TRUE(r.options.execute);
+    EXPECT_TRUE(r.options.add);
     const QStringList bad[] = {{QStringLiteral("--db")}, {QStringLiteral("--company"), QStringLiteral("x")},
-                               {QStringLiteral("--frobnicate")}};
+                               {QStringLiteral("--frobnicate")}, {QStringLiteral("--add")}};
     for (const auto& args : bad)
         EXPECT_FALSE(parseHostOptions(args).error.isEmpty()) << qPrintable(args.join(' '));
 }
@@ -125,4 +130,19 @@ TEST(HostCli, WithNoUserNamedTheLoginNameIsUsedAndNamedWhenRefused) {
     const QString login = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
     EXPECT_TRUE(r.err.contains(QStringLiteral("O usuário %1 não tem permissão").arg(login.toUpper())))
         << qPrintable(r.err);
+}
+
+TEST(HostCli, UnattendedAddOnTheDemoLeavesOneRequestLineInTheScreenshot) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString png = dir.filePath(QStringLiteral("s.png"));
+    const ProgramRun r = runProgram(binDir() + QStringLiteral("/zavra"),
+                                    {QStringLiteral("--demo"), QStringLiteral("--db"), dir.filePath(QStringLiteral("z.db")),
+                                     QStringLiteral("--execute"), QStringLiteral("--add"), QStringLiteral("--screenshot"), png});
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    // The runner says so when no line could be added; refusals of the module show as messages.
+    EXPECT_FALSE(r.err.contains(QStringLiteral("--add:"))) << qPrintable(r.err);
+    for (const QString& line : r.err.trimmed().split(QLatin1Char('\n')))
+        EXPECT_TRUE(line.startsWith(QStringLiteral("zavra: "))) << qPrintable(line);
+    EXPECT_GT(QFile(png).size(), 0);
 }

@@ -3,6 +3,7 @@
 #include "DbTestSupport.h"
 
 #include "platform/core/ConversionError.h"
+#include "platform/db/DataSource.h"
 
 using namespace zavra;
 using namespace zavra::db;
@@ -122,6 +123,31 @@ TEST_F(CachedTest, CancelRestoresTheRecord) {
     EXPECT_EQ(q->state(), Query::State::Insert);
     q->first();
     EXPECT_TRUE(q->isEmpty());
+}
+
+TEST_F(CachedTest, CancellingAnInsertDropsOnlyThatRecordWhenAListenerMoves) {
+    // A grid follows the current record: when the row it stood on goes, it moves the dataset.
+    auto q = list();
+    DataSource source(q.get());
+    source.subscribe([&](const DataChange& change) {
+        if (change.kind == DataChange::Kind::RowRemoved && !q->isEmpty())
+            q->setRecNo(1);
+    });
+    q->insert(); // before the placeholder row, nothing typed
+    ASSERT_EQ(q->recordCount(), 2);
+    q->cancel();
+    EXPECT_EQ(q->recordCount(), 1);
+    EXPECT_EQ(q->state(), Query::State::Browse);
+
+    q->edit();
+    q->field(QStringLiteral("NOME")).setAsText(QStringLiteral("NOVO"));
+    source.subscribe([&](const DataChange& change) {
+        if (change.kind == DataChange::Kind::RowChanged)
+            q->first();
+    });
+    q->cancel();
+    EXPECT_EQ(q->field(QStringLiteral("NOME")).asText(), QStringLiteral("    "));
+    EXPECT_EQ(q->recordCount(), 1);
 }
 
 TEST_F(CachedTest, CancelAllRestoresTheListAsOpened) {
