@@ -204,6 +204,23 @@ void TNumEdit::pasteFiltered() {
         insert(pasted);
 }
 
+bool TNumEdit::event(QEvent* e) {
+    // Ctrl keys the box does not use (Ctrl+Z, Ctrl+P, Ctrl+G ...) stay the window's shortcuts: the
+    // box takes only the clipboard keys and the caret moves.
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool clipboard =
+            k->matches(QKeySequence::Copy) || k->matches(QKeySequence::Paste) || k->matches(QKeySequence::Cut);
+        const bool caret = k->key() == Qt::Key_Home || k->key() == Qt::Key_End || k->key() == Qt::Key_Left ||
+                           k->key() == Qt::Key_Right || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete;
+        if ((k->modifiers() & Qt::ControlModifier) && !clipboard && !caret) {
+            e->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(e);
+}
+
 void TNumEdit::keyPressEvent(QKeyEvent* event) {
     if (OnKeyDown && OnKeyDown(event))
         return;

@@ -288,11 +288,11 @@ bool TF_Preview::NumEdit1KeyDown(QKeyEvent* event) {
 
 void TF_Preview::OmbrixComboBox1Change() {
     const QString entry = OmbrixComboBox1->currentText();
-    if (entry == QLatin1String("Largura da Página")) {
+    if (entry == QStringLiteral("Largura da Página")) {
         ppViewer1->setZoomSetting(report::ReportViewer::ZoomSetting::PageWidth);
-    } else if (entry == QLatin1String("Página Inteira")) {
+    } else if (entry == QStringLiteral("Página Inteira")) {
         ppViewer1->setZoomSetting(report::ReportViewer::ZoomSetting::WholePage);
-    } else if (entry == QLatin1String("Tamanho Normal")) {
+    } else if (entry == QStringLiteral("Tamanho Normal")) {
         ppViewer1->setZoomPercentage(100);
     } else {
         QString percent = entry;
