@@ -11,6 +11,7 @@
 #include "server/Fixture.h"
 #include "server/Server.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -140,6 +141,16 @@ protected:
 private:
     FormatSettings m_formats;
 };
+
+TEST_F(ResumoTest, StoredStatementIsTheSystemsOwn) {
+    QFile corpus(QStringLiteral(ZAVRA_TEST_FIXTURES "/corpus/relatorio_resumo.sql"));
+    ASSERT_TRUE(corpus.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(corpus.readAll()).split(QLatin1Char('\n'));
+    TF_Relatorio_Solicitacao_Compra layout(database);
+    EXPECT_EQ(layout.Q_Relatorio.sql(), lines.mid(0, 4)); // the fifth line is the selection, built per print
+    layout.seleciona({linha(2024, 12, "")});
+    EXPECT_EQ(layout.Q_Relatorio.sql().size(), 5);
+}
 
 TEST_F(ResumoTest, SelectionLineNamesYearAndNumber) {
     EXPECT_EQ(TF_Relatorio_Solicitacao_Compra::condicaoSelecao({linha(2024, 12, ""), linha(2023, 7, "")}),
