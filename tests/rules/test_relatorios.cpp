@@ -169,8 +169,8 @@ TEST_F(ResumoTest, ThreeSelectedRequestsPrintThreeBlocksWithTheirOwnFigures) {
         texts += doc.page(p).texts();
     EXPECT_EQ(texts.count(QStringLiteral("Empresa:")), 3);
     EXPECT_TRUE(texts.contains(QStringLiteral("Solicitação de Compras")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("( 01) EMPRESA TESTE")) || texts.filter(QStringLiteral("( 01) ")).size() == 3)
-        << texts.join(QLatin1Char('|')).toStdString();
+    // The company as Oracle's TO_CHAR(code, '09') writes it: a blank sign position, two digits.
+    EXPECT_EQ(texts.count(QStringLiteral("( 01) EMPRESA DE TESTE LTDA")), 3) << texts.join(QLatin1Char('|')).toStdString();
     for (const char* figure : {"1,50", "2,50", "3,50", "min12", "est15", "sug17"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(figure))) << figure;
     EXPECT_TRUE(texts.contains(QStringLiteral("3,00"))); // quantity in its display format
