@@ -562,6 +562,7 @@ void TF_Solicitacao_Compra_Direta::b_selecionaClick() {
 
 void TF_Solicitacao_Compra_Direta::SpeedButton1Click() {
     TF_Solicitacao_Compra_Direta_Observacao janela(DS_Observacao_Material, this);
+    janela.imprimir = [this](QWidget* dono) { imprimeObservacoes(dono); };
     refreshObservacao(QStringLiteral("S"));
     ui::runModal(janela);
     // The memo goes back to the material's latest observation, not the first of all of them.

@@ -39,7 +39,8 @@ TF_Solicitacao_Compra_Direta_Observacao::TF_Solicitacao_Compra_Direta_Observacao
 }
 
 void TF_Solicitacao_Compra_Direta_Observacao::SpeedButton1Click() {
-    // The observations report arrives with the module's printing; it is wired here then.
+    if (imprimir)
+        imprimir(this);
 }
 
 } // namespace zavra::compras

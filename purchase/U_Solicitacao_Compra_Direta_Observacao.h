@@ -7,6 +7,8 @@
 // source it is given and owns nothing else. User-interface thread only.
 #include "framework/C_Form.h"
 
+#include <functional>
+
 class QToolButton;
 
 namespace zavra::db {
@@ -27,9 +29,11 @@ public:
     QToolButton* SpeedButton1 = nullptr; // "&Imprimir"
     ui::DataGrid* DBGrid1 = nullptr;
 
-    // "&Imprimir": prints the listed observations in the report preview. The observations report
-    // is not part of the module yet; until it is, the button does nothing.
+    // "&Imprimir": prints the listed observations in the report preview, through the main window's
+    // observations report (`imprimir`, given by the window that created this one, with this
+    // window as the preview's owner).
     void SpeedButton1Click();
+    std::function<void(QWidget* dono)> imprimir;
 };
 
 } // namespace zavra::compras

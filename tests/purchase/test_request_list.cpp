@@ -8,6 +8,9 @@
 #include "platform/ui/DbMemo.h"
 #include "platform/ui/QueryTableModel.h"
 #include "purchase/U_Solicitacao_Compra_Direta_Observacao.h"
+#include "reports/U_Preview.h"
+#include "platform/report/ReportDocument.h"
+#include "platform/report/ReportViewer.h"
 #include "rules/LinhaSolicitacao.h"
 
 #include <QPushButton>
@@ -407,4 +410,34 @@ TEST_F(RequestListTest, AllObservationsOfTheCurrentMaterial) {
     EXPECT_EQ(todas(), QStringList());
     EXPECT_EQ(w->DBMemo1->toPlainText(), QString());
     EXPECT_TRUE(prompter->records().empty());
+}
+
+TEST_F(RequestListTest, TheObservationsWindowPrintsWhatItLists) {
+    db().insert("OBSERVACAO_MATERIAL",
+                {{"ID_OBSERVACAO_MATERIAL", 1}, {"CODIGO_MATERIAL", 10}, {"OBSERVACAO", "PRIMEIRA"}});
+    db().insert("OBSERVACAO_MATERIAL",
+                {{"ID_OBSERVACAO_MATERIAL", 2}, {"CODIGO_MATERIAL", 10}, {"OBSERVACAO", "SEGUNDA"}});
+    open();
+    w->b_executa->click();
+    goTo(10);
+    QStringList printed;
+    modal->queue([&](QWidget& window) {
+        auto& janela = static_cast<compras::TF_Solicitacao_Compra_Direta_Observacao&>(window);
+        janela.SpeedButton1->click(); // "&Imprimir": the preview opens over this window
+        janela.B_Sair->click();
+    });
+    modal->queue([&](QWidget& window) {
+        auto& preview = static_cast<compras::TF_Preview&>(window);
+        EXPECT_EQ(preview.parentWidget(), w->findChild<compras::TF_Solicitacao_Compra_Direta_Observacao*>());
+        preview.NumEdit1Enter(); // generated on showing
+        const report::ReportDocument* doc = preview.ppViewer1->document();
+        ASSERT_NE(doc, nullptr);
+        for (const char* text : {"PRIMEIRA", "SEGUNDA"})
+            if (doc->page(0).findText(QString::fromUtf8(text)))
+                printed << QString::fromUtf8(text);
+        preview.close();
+    });
+    w->SpeedButton1->click();
+    EXPECT_TRUE(modal->allScriptsUsed());
+    EXPECT_EQ(printed, (QStringList{QStringLiteral("PRIMEIRA"), QStringLiteral("SEGUNDA")}));
 }
