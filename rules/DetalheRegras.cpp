@@ -140,7 +140,7 @@ Resultado passoAlmoxarifado(DetalheContexto& ctx) {
     }
     // The main window's warehouse is the default of a new line, or of a line without one.
     if (ctx.situacao != QLatin1String("A") || ctx.linha.almoxarifado == 0)
-        return verificaAlmoxarifado(ctx, inteiroSql(textToFloat(ctx.filtroAlmoxarifado)));
+        ctx.linha.almoxarifado = textToFloat(ctx.filtroAlmoxarifado);
     return verificaAlmoxarifado(ctx, inteiroSql(ctx.linha.almoxarifado));
 }
 
