@@ -13,7 +13,7 @@
 // Statements run on the Database given, each in a query of its own released before returning.
 // Database errors and conversion errors (a code box text that is not a whole number) are thrown.
 // User-interface thread (or the headless command's one thread).
-#include "rules/LinhaSolicitacao.h"
+#include "rules/DetalheLinha.h"
 #include "rules/PosicaoEstoque.h"
 
 #include <functional>

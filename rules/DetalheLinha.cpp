@@ -1,4 +1,4 @@
-#include "rules/LinhaSolicitacao.h"
+#include "rules/DetalheLinha.h"
 
 #include "platform/db/Query.h"
 
