@@ -49,7 +49,7 @@ QLabel* label(QWidget* parent, const QString& text, const QString& name = QStrin
 QLabel* nameLabel(QWidget* parent, const QString& name) {
     QLabel* l = label(parent, QString(), name);
     navyBold(l);
-    l->setMinimumWidth(220);
+    l->setMinimumWidth(160);
     return l;
 }
 
@@ -79,7 +79,7 @@ QLabel* figure(QWidget* parent, const QString& name) {
     QFont f(QStringLiteral("Arial"));
     f.setBold(true);
     l->setFont(f);
-    l->setMinimumWidth(90);
+    l->setMinimumWidth(76);
     return l;
 }
 

@@ -21,6 +21,8 @@ QString hostUsage() {
         "  --non-modal          show the window non-modally and run until it is closed\n"
         "  --screenshot FILE    save a PNG of the window once shown, close it and exit\n"
         "  --execute            press the execute button once the window is shown\n"
+        "  --tour DIR           open every window of the module as a user reaches it, save a PNG\n"
+        "                       of each in DIR (named after its window class) and exit\n"
         "  --print-to-pdf PATH  send printed output to a PDF file instead of the printer\n"
         "  --module PATH        the module library to load (default: next to this program)\n"
         "  --help               show this text\n");
@@ -59,6 +61,9 @@ ParseResult parseHostOptions(const QStringList& args) {
             o.modal = false;
         } else if (a == QLatin1String("--screenshot")) {
             if (!value(o.screenshot))
+                return r;
+        } else if (a == QLatin1String("--tour")) {
+            if (!value(o.tour))
                 return r;
         } else if (a == QLatin1String("--execute")) {
             o.execute = true;

@@ -16,6 +16,7 @@ struct HostOptions {
     bool modal = true;         // --modal (default) / --non-modal
     QString screenshot;        // --screenshot FILE
     bool execute = false;      // --execute: press the execute button once the window is shown
+    QString tour;              // --tour DIR: open every window of the module and save a PNG of each
     QString printToPdf;        // --print-to-pdf PATH: printed output goes to a PDF file
     QString module;            // --module PATH: the plug-in to load (default: next to the program)
     bool help = false;

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
 
     quietRuntimeDir();
     // A screenshot needs no display: use the offscreen platform when there is none.
-    if (!options.screenshot.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+    if ((!options.screenshot.isEmpty() || !options.tour.isEmpty()) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_defaultHandler = qInstallMessageHandler(quietMessages);
