@@ -10,6 +10,7 @@ QString hostUsage() {
     return QStringLiteral(
         "Usage: zavra [options]\n"
         "       zavra analyse --db FILE [analysis options]   (see zavra analyse --help)\n"
+        "       zavra request add|list --db FILE [options]   (see zavra request --help)\n"
         "Opens the purchase request window \"Solicitação de Compra por Consumo e Período\".\n"
         "\n"
         "Options:\n"

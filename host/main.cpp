@@ -2,6 +2,7 @@
 // hands it its open database connection and asks it for its window.
 #include "host/Analyse.h"
 #include "host/HostOptions.h"
+#include "host/Request.h"
 #include "host/Host.h"
 
 #include <QApplication>
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
     if (!args.isEmpty() && args.front() == QLatin1String("analyse")) {
         QCoreApplication app(argc, argv);
         return zavra::host::runAnalyse(args.mid(1));
+    }
+    if (!args.isEmpty() && args.front() == QLatin1String("request")) {
+        QCoreApplication app(argc, argv);
+        return zavra::host::runRequest(args.mid(1));
     }
     const ParseResult parsed = parseHostOptions(args);
     if (!parsed.error.isEmpty()) {
