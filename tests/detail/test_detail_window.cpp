@@ -272,3 +272,42 @@ TEST_F(DetailWindowTest, PendingRequestsListOpensFromThePanel) {
 
 } // namespace
 } // namespace zavra::test
+
+namespace zavra::test {
+namespace {
+
+TEST_F(DetailWindowTest, PostingRejectionOpensTheInconsistencyWindowWithTheEarlierRowIntact) {
+    exec("UPDATE PARAMETRO_SERVIDOR SET VALOR = '1' WHERE NOME = 'CTB_ONLINE'");
+    exec("UPDATE MATERIAL SET APLICACAO_DIRETA = 1");
+    db().insert("EMPENHO", {{"CODIGO_EMPENHO", 100}, {"DESCRICAO", "MATERIAL DE CONSUMO"}});
+    db().insert("OBJETO_CUSTO", {{"CODIGO_OBJETO_CUSTO", 55}, {"DESCRICAO", "MANUTENCAO"}});
+    exec("INSERT INTO FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, ALTERAR_EMPENHO_SOLICIT_COMPRA)"
+         " VALUES (1, 'FULANO', 'zavra', 1)");
+    novaLinha();
+    linhas().edit();
+    linhas().field(QStringLiteral("TIPO")).setAsFloat(2);
+    linhas().field(QStringLiteral("CODIGO_EMPENHO")).setAsFloat(100);
+    linhas().field(QStringLiteral("CODIGO_OBJETO_CUSTO_ORCAMENTO")).setAsFloat(55);
+    linhas().post();
+    abre([&](TF_Detalhe_Solicitacao_Direta& d) { d.b_grava->click(); });
+    ASSERT_EQ(gravadas(), 1);
+    // The cost object goes inactive on the server: its posting check now refuses the line.
+    exec("UPDATE OBJETO_CUSTO SET ATIVO = 0 WHERE CODIGO_OBJETO_CUSTO = 55");
+    w->situacao = QStringLiteral("A");
+    bool aberta = false;
+    abre([&](TF_Detalhe_Solicitacao_Direta& d) {
+        d.DBEdit3->setFocus();
+        d.DBEdit3->selectAll();
+        QTest::keyClicks(d.DBEdit3, QStringLiteral("9"));
+        d.b_grava->click();
+        aberta = d.isVisible();
+    });
+    EXPECT_TRUE(aberta);
+    EXPECT_EQ(shownCount(QStringLiteral("F_ProcessarContabilizacaoInconsistencia")), 1);
+    EXPECT_EQ(gravadas(), 1);
+    EXPECT_EQ(*db().number("SELECT QUANTIDADE FROM SOLICITACAO_COMPRA"), 5);
+    linhas().cancel();
+}
+
+} // namespace
+} // namespace zavra::test
