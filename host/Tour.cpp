@@ -1,6 +1,7 @@
 #include "host/Tour.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -34,6 +35,27 @@ Passo clica(const char* botao) {
     };
 }
 
+// Presses a button that works on the grid's current row, moving down the rows until it opens a
+// window (a user passes over the materials that may not be bought).
+Passo clicaNaLinha(const char* grade, const char* botao, int linhas) {
+    return [grade, botao, linhas](TourModal& tour, QWidget& w) {
+        auto* view = w.findChild<QAbstractItemView*>(QLatin1String(grade));
+        auto* b = w.findChild<QAbstractButton*>(QLatin1String(botao));
+        if (!view || !view->model() || !b) {
+            std::fprintf(stderr, "zavra: tour: %s has no %s or %s\n", qPrintable(windowClassName(w)), grade, botao);
+            return;
+        }
+        const int antes = tour.shown();
+        for (int r = 0; r < std::min(linhas, view->model()->rowCount()) && tour.shown() == antes; ++r) {
+            view->setCurrentIndex(view->model()->index(r, 0));
+            QApplication::processEvents();
+            if (b->isEnabled())
+                b->click();
+            QApplication::processEvents();
+        }
+    };
+}
+
 struct Parada {
     const char* janela;
     std::vector<Passo> passos;
@@ -45,7 +67,7 @@ const std::vector<Parada>& roteiro() {
     static const std::vector<Parada> r = {
         // The main window with the analysis; then a new request line for its first material.
         // (The observations window joins with one more step here: clica("SpeedButton1").)
-        {"TF_Solicitacao_Compra_Direta", {clica("b_executa"), salva(), clica("b_adiciona")}},
+        {"TF_Solicitacao_Compra_Direta", {clica("b_executa"), salva(), clicaNaLinha("cxGrid1", "b_adiciona", 50)}},
         // The new line with its defaults and stock panel; then the pending requests of its material.
         {"TF_Detalhe_Solicitacao_Direta", {salva(), clica("B_SolicitacoesPendentes")}},
         {"TF_SolicitacoesPendentes", {salva()}},
@@ -73,6 +95,7 @@ void TourModal::save(QWidget& window) {
 }
 
 int TourModal::run(QWidget& window) {
+    ++m_shown;
     if (window.isMaximized() || window.windowState() & Qt::WindowMaximized) {
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         window.setWindowState(Qt::WindowNoState);

@@ -24,11 +24,14 @@ public:
     const QStringList& saved() const { return m_saved; }
     const QStringList& failed() const { return m_failed; }
     void save(QWidget& window);
+    // How many windows were shown so far.
+    int shown() const { return m_shown; }
 
 private:
     QString m_dir;
     QStringList m_saved;
     QStringList m_failed;
+    int m_shown = 0;
 };
 
 // A window's class name without its namespace ("TF_Detalhe_Solicitacao_Direta").
