@@ -4,7 +4,10 @@
 #include "server/Server.h"
 
 #include <QDate>
+#include <QDir>
+#include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,32 @@ TEST_F(RequestCli, FourProgramsRecordingAtOnceStoreEveryRequestOnce) {
     EXPECT_TRUE(erros.isEmpty()) << erros.toStdString();
     EXPECT_EQ(*fx.number("SELECT COUNT(*) FROM SOLICITACAO_COMPRA"), kProgramas * kCada);
     EXPECT_EQ(*fx.number("SELECT COUNT(DISTINCT NUMERO_SOLICITACAO) FROM SOLICITACAO_COMPRA"), kProgramas * kCada);
+}
+
+} // namespace
+} // namespace zavra::test
+
+namespace zavra::test {
+namespace {
+
+TEST_F(RequestCli, TourSavesAPictureOfEachWindowItOpens) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(kZavra, {QStringLiteral("--db"), path, QStringLiteral("--user"), QStringLiteral("zavra"),
+                     QStringLiteral("--tour"), dir.path()});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList pngs = QDir(dir.path()).entryList({QStringLiteral("*.png")});
+    EXPECT_TRUE(pngs.contains(QStringLiteral("TF_Solicitacao_Compra_Direta.png"))) << pngs.join(',').toStdString();
+    // Every picture printed is a real image of a window.
+    for (const QString& f : pngs) {
+        QImage img(QDir(dir.path()).filePath(f));
+        EXPECT_GT(img.width(), 300) << f.toStdString();
+    }
 }
 
 } // namespace
