@@ -311,3 +311,28 @@ TEST_F(DetailWindowTest, PostingRejectionOpensTheInconsistencyWindowWithTheEarli
 
 } // namespace
 } // namespace zavra::test
+
+namespace zavra::test {
+namespace {
+
+TEST_F(DetailWindowTest, EscAndTheTitleBarAskTheClosingQuestionToo) {
+    novaLinha();
+    prompter->clear();
+    prompter->queueAnswer(ui::Answer::Cancel);
+    prompter->queueAnswer(ui::Answer::No);
+    bool abertaDepoisDoEsc = false, abertaDepoisDoFechar = true;
+    abre([&](TF_Detalhe_Solicitacao_Direta& d) {
+        QTest::keyClick(d.DBEdit3, Qt::Key_Escape);
+        abertaDepoisDoEsc = d.isVisible();
+        d.close();
+        abertaDepoisDoFechar = d.isVisible();
+    });
+    EXPECT_TRUE(abertaDepoisDoEsc);
+    EXPECT_FALSE(abertaDepoisDoFechar);
+    EXPECT_EQ(prompter->texts(), QStringList(2, QStringLiteral("Dados alterados. Deseja gravar o registro?")));
+    EXPECT_EQ(linhas().recordCount(), 0); // No on a new line drops it
+    EXPECT_EQ(gravadas(), 0);
+}
+
+} // namespace
+} // namespace zavra::test
