@@ -2,12 +2,14 @@
 #include "host/SystemUser.h"
 
 #include "host/ModuleLibrary.h"
+#include "host/Tour.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Params.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/report/PrintOutput.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/ScriptedPrompter.h"
 #include "server/CalendarDay.h"
 #include "server/DatabaseTool.h"
 #include "server/DemoData.h"
@@ -216,11 +218,21 @@ int runHost(const HostOptions& options) {
         previousPrompter = ui::Prompter::setInstance(std::make_unique<UnattendedPrompter>());
     }
 
+    TourModal* tour = nullptr;
+    std::unique_ptr<ui::PrompterScope> answers;
+    if (!options.tour.isEmpty()) {
+        auto m = std::make_unique<TourModal>(options.tour);
+        tour = m.get();
+        previousModal = ui::Modal::setInstance(std::move(m));
+        // Nobody answers message boxes on a tour: OK / Yes, each reported below.
+        answers = std::make_unique<ui::PrompterScope>();
+    }
+
     int code = 0;
     try {
         module.dbSync(nullptr, connection.get(), nullptr);
-        module.exSolicitacaoCompraDireta(nullptr, options.modal || screenshot ? 1 : 0);
-        if (!options.modal && !screenshot)
+        module.exSolicitacaoCompraDireta(nullptr, options.modal || screenshot || tour ? 1 : 0);
+        if (!options.modal && !screenshot && !tour)
             QApplication::exec();
     } catch (const std::exception& e) {
         fail(oneLine(e.what()));
@@ -228,6 +240,18 @@ int runHost(const HostOptions& options) {
     }
     module.libExit();
     module.unload();
+    if (tour) {
+        for (const ui::PromptRecord& r : (*answers)->records())
+            std::fprintf(stderr, "zavra: tour: message: %s\n", qPrintable(r.text.simplified()));
+        for (const QString& f : tour->saved())
+            std::printf("%s\n", qPrintable(f));
+        for (const QString& f : tour->failed())
+            fail(QStringLiteral("cannot write %1").arg(f));
+        if (code == 0 && (tour->saved().isEmpty() || !tour->failed().isEmpty()))
+            code = 1;
+        answers.reset();
+        ui::Modal::setInstance(std::move(previousModal));
+    }
     if (screenshot) {
         if (!screenshot->saved() && code == 0) {
             fail(QStringLiteral("no window was shown to save as %1").arg(options.screenshot));

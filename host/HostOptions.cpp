@@ -10,6 +10,7 @@ QString hostUsage() {
     return QStringLiteral(
         "Usage: zavra [options]\n"
         "       zavra analyse --db FILE [analysis options]   (see zavra analyse --help)\n"
+        "       zavra request add|list --db FILE [options]   (see zavra request --help)\n"
         "Opens the purchase request window \"Solicitação de Compra por Consumo e Período\".\n"
         "\n"
         "Options:\n"
@@ -23,6 +24,8 @@ QString hostUsage() {
         "  --execute            press the execute button once the window is shown\n"
         "  --add                with --execute: then press \"&Adiciona\" on the first material listed\n"
         "                       that can be requested (the detail window closes unanswered)\n"
+        "  --tour DIR           open every window of the module as a user reaches it, save a PNG\n"
+        "                       of each in DIR (named after its window class) and exit\n"
         "  --print-to-pdf PATH  send printed output to a PDF file instead of the printer\n"
         "  --module PATH        the module library to load (default: next to this program)\n"
         "  --help               show this text\n");
@@ -61,6 +64,9 @@ ParseResult parseHostOptions(const QStringList& args) {
             o.modal = false;
         } else if (a == QLatin1String("--screenshot")) {
             if (!value(o.screenshot))
+                return r;
+        } else if (a == QLatin1String("--tour")) {
+            if (!value(o.tour))
                 return r;
         } else if (a == QLatin1String("--execute")) {
             o.execute = true;

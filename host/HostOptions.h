@@ -17,6 +17,7 @@ struct HostOptions {
     QString screenshot;        // --screenshot FILE
     bool execute = false;      // --execute: press the execute button once the window is shown
     bool add = false;          // --add: then press "&Adiciona" on the first material that can be added
+    QString tour;              // --tour DIR: open every window of the module and save a PNG of each
     QString printToPdf;        // --print-to-pdf PATH: printed output goes to a PDF file
     QString module;            // --module PATH: the plug-in to load (default: next to the program)
     bool help = false;

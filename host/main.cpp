@@ -2,6 +2,7 @@
 // hands it its open database connection and asks it for its window.
 #include "host/Analyse.h"
 #include "host/HostOptions.h"
+#include "host/Request.h"
 #include "host/Host.h"
 
 #include <QApplication>
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return zavra::host::runAnalyse(args.mid(1));
     }
+    if (!args.isEmpty() && args.front() == QLatin1String("request")) {
+        QCoreApplication app(argc, argv);
+        return zavra::host::runRequest(args.mid(1));
+    }
     const ParseResult parsed = parseHostOptions(args);
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "zavra: %s (see zavra --help)\n", qPrintable(parsed.error));
@@ -61,7 +66,7 @@ int main(int argc, char** argv) {
 
     quietRuntimeDir();
     // A screenshot needs no display: use the offscreen platform when there is none.
-    if (!options.screenshot.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+    if ((!options.screenshot.isEmpty() || !options.tour.isEmpty()) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_defaultHandler = qInstallMessageHandler(quietMessages);

@@ -42,10 +42,10 @@ TEST(HostCli, HelpPrintsUsage) {
 }
 
 TEST(HostCli, MissingModuleIsAOneLineErrorNamingTheFile) {
-    // A copy of the program without the module beside it.
+    // A copy of the program and its own libraries, without the module beside it.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const char* name : {"zavra", "libzavra_platform.so"})
+    for (const char* name : {"zavra", "libzavra_platform.so", "libzavra_compras_core.so"})
         ASSERT_TRUE(QFile::copy(binDir() + QLatin1Char('/') + QLatin1String(name), dir.filePath(QLatin1String(name))));
     QFile::setPermissions(dir.filePath(QStringLiteral("zavra")), QFile::ExeOwner | QFile::ReadOwner);
     const ProgramRun r = runProgram(dir.filePath(QStringLiteral("zavra")), {});

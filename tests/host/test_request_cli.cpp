@@ -1,0 +1,121 @@
+// `zavra request add|list` as scripts use it: the refusals of the window as one line and exit 1,
+// and several programs recording on one database file at once.
+#include "server/Fixture.h"
+#include "server/Server.h"
+
+#include <QDate>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace zavra::test {
+namespace {
+
+const QString kZavra = QStringLiteral(ZAVRA_BIN_DIR "/zavra");
+
+struct Saida {
+    int codigo = -1;
+    QString out, err;
+};
+
+Saida zavra(const QStringList& args) {
+    QProcess p;
+    p.start(kZavra, args);
+    p.waitForFinished(120000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+class RequestCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server::install();
+        fx.basics();
+        fx.material(10, "PARAFUSO");
+        fx.insert("ESTOQUE", {{"CODIGO_MATERIAL", 10}, {"CODIGO_ALMOXARIFADO", 1}, {"ATIVO", 1}});
+        path = QString::fromStdString(fx.path());
+    }
+    QStringList add(const QStringList& extra) {
+        return QStringList{QStringLiteral("request"), QStringLiteral("add"), QStringLiteral("--db"), path,
+                           QStringLiteral("--user"), QStringLiteral("zavra")} + extra;
+    }
+    server::Fixture fx;
+    QString path;
+};
+
+TEST_F(RequestCli, AddsListsAndRefusesAsTheWindowDoes) {
+    Saida r = zavra(add({"--material", "10", "--quantity", "5", "--warehouse", "1", "--brand", "ACME"}));
+    ASSERT_EQ(r.codigo, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.trimmed().contains(QLatin1Char('/'))) << r.out.toStdString();
+    // The second request of the material meets the first as pending: without --yes nothing is stored.
+    const QString amanha = QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy"));
+    r = zavra(add({"--material", "10", "--quantity", "5", "--warehouse", "1", "--date", amanha}));
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("pendentes deste material"))) << r.err.toStdString();
+    r = zavra(add({"--material", "10", "--quantity", "0", "--yes"}));
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(r.err.trimmed(), QStringLiteral("É necessario digitar a quantidade !"));
+    r = zavra(add({"--material", "99", "--quantity", "1"}));
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_EQ(*fx.number("SELECT COUNT(*) FROM SOLICITACAO_COMPRA"), 1);
+    r = zavra({"request", "list", "--db", path, "--csv"});
+    ASSERT_EQ(r.codigo, 0);
+    const QStringList linhas = r.out.trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(linhas.size(), 2);
+    EXPECT_TRUE(linhas[1].endsWith(QStringLiteral(",ACME")));
+}
+
+TEST_F(RequestCli, FourProgramsRecordingAtOnceStoreEveryRequestOnce) {
+    constexpr int kProgramas = 4, kCada = 12;
+    std::vector<std::unique_ptr<QProcess>> ps;
+    for (int i = 0; i < kProgramas; ++i) {
+        auto p = std::make_unique<QProcess>();
+        QString script = QStringLiteral("for i in $(seq %1); do \"$0\" request add --db \"$1\" --user zavra "
+                                        "--material 10 --quantity 1 --yes || echo FALHOU >&2; done")
+                             .arg(kCada);
+        p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, kZavra, path});
+        ps.push_back(std::move(p));
+    }
+    QString erros;
+    for (auto& p : ps) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        erros += QString::fromUtf8(p->readAllStandardError());
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.toStdString();
+    EXPECT_EQ(*fx.number("SELECT COUNT(*) FROM SOLICITACAO_COMPRA"), kProgramas * kCada);
+    EXPECT_EQ(*fx.number("SELECT COUNT(DISTINCT NUMERO_SOLICITACAO) FROM SOLICITACAO_COMPRA"), kProgramas * kCada);
+}
+
+} // namespace
+} // namespace zavra::test
+
+namespace zavra::test {
+namespace {
+
+TEST_F(RequestCli, TourSavesAPictureOfEachWindowItOpens) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(kZavra, {QStringLiteral("--db"), path, QStringLiteral("--user"), QStringLiteral("zavra"),
+                     QStringLiteral("--tour"), dir.path()});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList pngs = QDir(dir.path()).entryList({QStringLiteral("*.png")});
+    EXPECT_TRUE(pngs.contains(QStringLiteral("TF_Solicitacao_Compra_Direta.png"))) << pngs.join(',').toStdString();
+    // Every picture printed is a real image of a window.
+    for (const QString& f : pngs) {
+        QImage img(QDir(dir.path()).filePath(f));
+        EXPECT_GT(img.width(), 300) << f.toStdString();
+    }
+}
+
+} // namespace
+} // namespace zavra::test
