@@ -227,7 +227,8 @@ void pageBase(report::Report& r, const QImage& logo, double headerHeight, double
                    .withName(QStringLiteral("QRLabel4"))
                    .withFont(arial(10)));
     footer.add(Element::label(QStringLiteral("Emissão:"), 112.4 + shift, 1.1).withName(QStringLiteral("QRLabel5")));
-    footer.add(Element::systemData(Element::SystemKind::DateTime, 128.1 + shift, 1.1, 31.8)
+    // Sized to its text: a fixed frame cut the seconds off in Arial 10.
+    footer.add(Element::systemData(Element::SystemKind::DateTime, 128.1 + shift, 1.1)
                    .withName(QStringLiteral("QRSysData1")));
     footer.add(Element::label(QStringLiteral("Página:"), 167.2 + shift, 1.1).withName(QStringLiteral("QRLabel6")));
     Element page = Element::systemData(Element::SystemKind::PageNumber, 0, 1.1, 7.9).withName(QStringLiteral("QRSysData2"));
