@@ -25,13 +25,13 @@ QString lowerAscii(const QString& text) {
 }
 
 bool VerificaPermissao(const QString& acao, const QString& nomeTela) {
+    // The server knows the rights model, '*' rows (every window, every action) included.
     Query q(Data_Base());
-    q.addSql(QStringLiteral("SELECT COUNT(*) QTD FROM ZAVRA.PERMISSAO_USUARIO"));
-    q.addSql(QStringLiteral(" WHERE USUARIO = USER AND NOME_TELA = :tela AND ACAO = :acao"));
-    q.param(QStringLiteral("tela")).setAsText(nomeTela);
+    q.addSql(QStringLiteral("SELECT ZAVRA.PKG_ZAVRA.VERIFICA_PERMISSAO(:acao, :tela) PERMITIDO FROM DUAL"));
     q.param(QStringLiteral("acao")).setAsText(acao);
+    q.param(QStringLiteral("tela")).setAsText(nomeTela);
     q.open();
-    return q.field(QStringLiteral("QTD")).asFloat() > 0;
+    return q.field(QStringLiteral("PERMITIDO")).asFloat() == 1;
 }
 
 QString NomeEmpresa(double codigoEmpresa) {

@@ -11,8 +11,10 @@
 // windows read the public members below (the current analysis row, the company list, the warehouse
 // box, the request list). All handlers run on the user-interface thread through ui::guarded.
 #include "framework/C_Form.h"
+#include "module/U_ZAVRA.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
+#include "rules/RelatorioObservacaoMaterial.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -139,9 +141,22 @@ public:
     void Q_MaterialAfterScroll(db::Query& DataSet);
     void Q_Solicitacao_CompraAfterOpen(db::Query& DataSet);
 
+    // ---- printing (U_Solicitacao_Compra_Direta_Impressao.cpp) ----
+    // The material observations report, kept for the window's life (its logo is read once).
+    RelatorioObservacaoMaterial ppReport1{&LogotipoEmpresa};
+    // "&Imprime Resumo": the summary of the requests marked in the request list.
+    void b_imprimeClick();
+    // The observations print of the observations window's "&Imprimir": ppReport1 over the
+    // observation query, in a preview window owned by `dono`.
+    void imprimeObservacoes(QWidget* dono);
+    // Summary previews started here and still open (the window refuses to close meanwhile).
+    int resumosAbertos() const { return m_resumosAbertos; }
+
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
 
 private:
     void buildWindow();
@@ -154,6 +169,7 @@ private:
     void refreshObservacao(const QString& todas);
 
     bool m_activated = false; // FormActivate ran for this showing
+    int m_resumosAbertos = 0;
 };
 
 // The main window most recently created by ex_solicitacao_compra_direta (the detail and

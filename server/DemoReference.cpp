@@ -328,7 +328,8 @@ Reference writeReference(sqlite3* db, std::uint64_t seed, const std::string& tod
         ref.employees.push_back({code, companyCode, user});
     }
 
-    // Rights: the demo user everything; the restricted user two companies, a few groups, no reports.
+    // Rights: the demo user everything; the restricted user two companies, a few groups, and the
+    // material purchase request report (window F_Rel_Solicitacao_Material_Compra, action "print").
     Inserter userCompany(db, "USUARIO_EMPRESA", {"USUARIO", "CODIGO_EMPRESA"});
     Inserter groupUser(db, "GRUPO_USUARIO", {"USUARIO", "CODIGO_FAMILIA", "CODIGO_GRUPO", "SOLICITA_COMPRA"});
     Inserter right(db, "PERMISSAO_USUARIO", {"USUARIO", "NOME_TELA", "ACAO"});
@@ -337,7 +338,7 @@ Reference writeReference(sqlite3* db, std::uint64_t seed, const std::string& tod
             userCompany.t(e.user).i(1).run();
             userCompany.t(e.user).i(2).run();
             right.t(e.user).t("TF_Solicitacao_Compra_Direta").t("*").run();
-            right.t(e.user).t("TF_Rel_Solicitacao_Material_Compra").t("preview").run();
+            right.t(e.user).t("F_Rel_Solicitacao_Material_Compra").t("print").run();
         } else {
             for (const auto& c : kCompanies)
                 if (e.user == "ZAVRA" || c.headOffice == ref.headOffice[static_cast<size_t>(e.company)])

@@ -159,10 +159,14 @@ public:
     ReportDocument run() {
         const bool any = m_source.first();
         if (!any && !m_report.isPrintIfEmpty()) return ReportDocument(m_setup, m_report.title(), {});
-        startPage();
+        // The first row is read before the first page starts, so data fields in the page
+        // header show it (a material's code and name above its observations).
         if (any) {
             readRow(m_cur);
             m_lastRow = &m_cur;
+        }
+        startPage();
+        if (any) {
             openGroups(0, m_cur);
             for (;;) {
                 accumulate(m_cur);

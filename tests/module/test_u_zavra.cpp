@@ -129,4 +129,8 @@ TEST(SharedRoutines, IifAndPermission) {
     EXPECT_TRUE(VerificaPermissao(QStringLiteral("print"), QStringLiteral("F_Teste")));
     EXPECT_FALSE(VerificaPermissao(QStringLiteral("print"), QStringLiteral("F_Outra")));
     EXPECT_FALSE(VerificaPermissao(QStringLiteral("delete"), QStringLiteral("F_Teste")));
+    // Rows naming every action ('*') count, as the server's rights model has them.
+    host.fixture.insert("PERMISSAO_USUARIO", {{"USUARIO", "ZAVRA"}, {"NOME_TELA", "F_Tudo"}, {"ACAO", "*"}});
+    EXPECT_TRUE(VerificaPermissao(QStringLiteral("delete"), QStringLiteral("F_Tudo")));
+    EXPECT_FALSE(VerificaPermissao(QStringLiteral("delete"), QStringLiteral("F_Outra")));
 }
