@@ -1,6 +1,7 @@
 #include "host/ReportCommand.h"
 
 #include "host/OptionValue.h"
+#include "rules/U_Relatorio_Solicitacao_Material_Compra.h"
 
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
@@ -212,7 +213,8 @@ int runReport(const QStringList& arguments) {
         q.open();
 
         if (!o.pdfPath.isEmpty()) {
-            report::Report layout = relatorio::layout(relatorio::logotipoEmpresaAtual(database));
+            compras::TF_Relatorio_Solicitacao_Material_Compra layout(
+                [&database] { return relatorio::logotipoEmpresaAtual(database); });
             ui::QueryReportSource source(q);
             const report::ReportDocument document = layout.produce(source);
             if (document.isEmpty()) {

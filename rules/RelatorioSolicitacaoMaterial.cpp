@@ -4,8 +4,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
-#include "platform/report/Band.h"
-#include "platform/report/Element.h"
 
 #include <QTextStream>
 
@@ -190,146 +188,17 @@ void preparaConsulta(db::Query& query, const FiltroRelatorio& filtro) {
     }
 }
 
-// ---- layout -------------------------------------------------------------------------------------
+// ---- logo ---------------------------------------------------------------------------------------
 
-namespace {
-
-using report::Band;
-using report::Element;
-using report::TextFont;
-
-TextFont arial(double size, bool bold = false, bool italic = false) {
-    return TextFont::of(QStringLiteral("Arial"), size, bold, italic);
-}
-
-// The page header and footer every printed layout of the module shares: logo, title and rule on
-// top; rule, system line, issue date and time and page number at the bottom, its items at the
-// right end of the band.
-void pageBase(report::Report& r, const QImage& logo, double headerHeight, double logoHeight) {
-    Band header(Band::Kind::PageHeader, headerHeight, QStringLiteral("QRBand2"));
-    Element picture = Element::picture(logo, 0.5, 0.5, 38.6, logoHeight).withName(QStringLiteral("QRImage1"));
-    picture.imageStretch = true;
-    header.add(picture);
-    Element title = Element::label(r.title(), 0, 5.3)
-                        .withName(QStringLiteral("QRLabel1"))
-                        .withFont(TextFont::of(QStringLiteral("Tahoma"), 14))
-                        .withAlignment(Qt::AlignRight);
-    title.alignToBand = true;
-    header.add(title);
-    header.add(Element::hLine(headerHeight - 1.8).withName(QStringLiteral("QRShape1")));
-    r.setBand(header);
-
-    // The footer's items keep their distances from the band's right end.
-    const double shift = r.pageSetup().printableWidth() - 190.0;
-    Band footer(Band::Kind::PageFooter, 9.0, QStringLiteral("QRBand4"));
-    footer.add(Element::hLine(0).withName(QStringLiteral("QRShape2")));
-    footer.add(Element::label(QStringLiteral("ZAVRA - Sistemas Corporativos"), 0.5, 1.1)
-                   .withName(QStringLiteral("QRLabel4"))
-                   .withFont(arial(10)));
-    footer.add(Element::label(QStringLiteral("Emissão:"), 112.4 + shift, 1.1).withName(QStringLiteral("QRLabel5")));
-    // Sized to its text: a fixed frame cut the seconds off in Arial 10.
-    footer.add(Element::systemData(Element::SystemKind::DateTime, 128.1 + shift, 1.1)
-                   .withName(QStringLiteral("QRSysData1")));
-    footer.add(Element::label(QStringLiteral("Página:"), 167.2 + shift, 1.1).withName(QStringLiteral("QRLabel6")));
-    Element page = Element::systemData(Element::SystemKind::PageNumber, 0, 1.1, 7.9).withName(QStringLiteral("QRSysData2"));
-    page.alignToBand = true;
-    page.alignment = Qt::AlignRight;
-    footer.add(page);
-    r.setBand(footer);
-}
-
-Element coluna(const QString& caption, double left, double width, Qt::Alignment alignment = Qt::AlignLeft) {
-    return Element::label(caption, left, 4.5, width).withAlignment(alignment);
-}
-
-Element campo(const QString& field, double left, double width, Qt::Alignment alignment = Qt::AlignLeft) {
-    return Element::fieldText(field, left, 0.8, width).withName(field).withAlignment(alignment);
-}
-
-} // namespace
-
-report::Report layout(const QImage& logo) {
-    report::Report r;
-    report::PageSetup page;
-    page.orientation = QPageLayout::Landscape;
-    page.margins = QMarginsF(10, 10, 10, 10);
-    r.setPageSetup(page);
-    r.setTitle(tituloRelatorio);
-    r.setBaseFont(arial(10));
-    r.setPrintIfEmpty(false);
-    pageBase(r, logo, 13.0, 10.8);
-
-    Band columns(Band::Kind::ColumnHeader, 11.1, QStringLiteral("ColumnHeaderBand1"));
-    columns.font = arial(8);
-    columns.add(coluna(QStringLiteral("Empresa"), 0.0, 11.4));
-    columns.add(coluna(QStringLiteral("Data"), 15.6, 7.4));
-    columns.add(coluna(QStringLiteral("Solicitação"), 29.4, 17.2, Qt::AlignRight));
-    columns.add(coluna(QStringLiteral("Código"), 48.9, 10.8, Qt::AlignRight));
-    columns.add(coluna(QStringLiteral("Material"), 63.5, 12.4));
-    columns.add(coluna(QStringLiteral("Qtde."), 219.1, 15.1, Qt::AlignRight));
-    columns.add(coluna(QStringLiteral("Valor"), 238.7, 14.0, Qt::AlignRight));
-    Element prazo = Element::label(QStringLiteral("Prazo de Entrega"), 259.8, 1.0, 15.1).wrapped(false);
-    columns.add(prazo);
-    columns.add(Element::hLine(9.5));
-    r.setBand(columns);
-
-    report::Group porSolicitante(QStringLiteral("SOLICITANTE"));
-    porSolicitante.newPage = true;
-    porSolicitante.repeatHeaderOnNewPage = false;
-    Band groupHeader(Band::Kind::GroupHeader, 8.5, QStringLiteral("QRGroup1"));
-    groupHeader.add(Element::label(QStringLiteral("Solicitante:"), 1.1, 1.5).withFont(arial(10, true)));
-    groupHeader.add(Element::fieldText(QStringLiteral("SOLICITANTE"), 23.0, 1.8, 180)
-                        .withName(QStringLiteral("SOLICITANTE"))
-                        .withFont(arial(9, true)));
-    groupHeader.add(Element::hLine(6.3));
-    porSolicitante.header = groupHeader;
-    Band groupFooter(Band::Kind::GroupFooter, 4.8, QStringLiteral("QRBand5"));
-    groupFooter.backgroundColor = QColor(223, 223, 223);
-    groupFooter.bottomBorderWeight = 0.75;
-    groupFooter.add(Element::label(QStringLiteral("Total"), 0, 0.5).withFont(arial(9, false, true)));
-    groupFooter.add(Element::sum(QStringLiteral("VALOR_UNITARIO"), QStringLiteral("#,###,###,##0.00"), 221.5, 0.5, 31.8)
-                        .withName(QStringLiteral("TotalSolicitante"))
-                        .withAlignment(Qt::AlignRight)
-                        .withFont(arial(9, false, true)));
-    porSolicitante.footer = groupFooter;
-    r.addGroup(porSolicitante);
-
-    Band detail(Band::Kind::Detail, 5.3, QStringLiteral("DetailBand1"));
-    detail.font = arial(8);
-    detail.add(campo(QStringLiteral("CODIGO_EMPRESA"), 0.0, 10.8, Qt::AlignRight));
-    detail.add(campo(QStringLiteral("DATA"), 12.2, 16.1, Qt::AlignHCenter));
-    detail.add(campo(QStringLiteral("NUMERO_SOLICITACAO"), 29.6, 17.2, Qt::AlignRight));
-    detail.add(campo(QStringLiteral("CODIGO_MATERIAL"), 48.2, 13.2, Qt::AlignRight));
-    detail.add(campo(QStringLiteral("MATERIAL"), 63.0, 155.0));
-    detail.add(campo(QStringLiteral("QUANTIDADE"), 219.6, 14.8, Qt::AlignRight));
-    detail.add(campo(QStringLiteral("VALOR_UNITARIO"), 236.3, 16.9, Qt::AlignRight).withFormat(QStringLiteral("###,##0.00")));
-    detail.add(campo(QStringLiteral("PRAZO_ENTREGA"), 256.1, 19.1));
-    r.setBand(detail);
-
-    Band summary(Band::Kind::Summary, 5.0, QStringLiteral("SummaryBand1"));
-    summary.backgroundColor = QColor(192, 192, 192);
-    summary.add(Element::label(QStringLiteral("TOTAL GERAL"), 0.3, 0.5).withFont(arial(9, true, true)));
-    summary.add(Element::sum(QStringLiteral("VALOR_UNITARIO"), QStringLiteral("#,###,###,##0.00;;0"), 205.8, 0.5, 47.4)
-                    .withName(QStringLiteral("TotalGeral"))
-                    .withAlignment(Qt::AlignRight)
-                    .withFont(arial(9, true, true)));
-    r.setBand(summary);
-    return r;
-}
-
-QImage logotipoEmpresaAtual(db::Database& database) {
-    try {
-        db::Query q(database);
-        q.addSql(QStringLiteral("SELECT LOGOTIPO FROM ZAVRA_FIS.EMPRESA"));
-        q.addSql(QStringLiteral(" WHERE CODIGO_EMPRESA = ZAVRA.PKG_ZAVRA.GET_EMPRESA"));
-        q.open();
-        QImage image;
-        if (!q.isEmpty() && !q.field(0).isNull())
-            image.loadFromData(q.field(0).value().toBlob());
-        return image;
-    } catch (...) {
-        return QImage();
-    }
+std::optional<QImage> logotipoEmpresaAtual(db::Database& database) {
+    db::Query q(database);
+    q.addSql(QStringLiteral("SELECT LOGOTIPO FROM ZAVRA_FIS.EMPRESA"));
+    q.addSql(QStringLiteral(" WHERE CODIGO_EMPRESA = ZAVRA.PKG_ZAVRA.GET_EMPRESA"));
+    q.open();
+    QImage image;
+    if (q.isEmpty() || q.field(0).isNull() || !image.loadFromData(q.field(0).value().toBlob()))
+        return std::nullopt;
+    return image;
 }
 
 // ---- CSV ----------------------------------------------------------------------------------------

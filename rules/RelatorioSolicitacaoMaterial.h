@@ -1,15 +1,13 @@
 #pragma once
 // The material purchase request report without its window: the three statement templates
 // (Q_Atendidas, Q_Nao_Atendidas, Q_Virtual), the filter as plain values and the checks made on it,
-// the parameters each template takes, and the printed layout TF_Relatorio_Solicitacao_Material_Compra
-// (A4 landscape, grouped by requester, a total per requester and a grand total).
+// and the parameters each template takes. The printed layout is
+// rules/U_Relatorio_Solicitacao_Material_Compra.h.
 //
 // The filter window (reports/U_Rel_Solicitacao_Material_Compra) and the headless command
 // `zavra report requests` both fill a FiltroRelatorio, check it here, prepare their query with
-// preparaConsulta and produce the report with layout(): one text of each template, one layout.
-// No widgets; the caller owns the query, the report and its data source. User-interface thread
-// (or any single thread for the headless command).
-#include "platform/report/Report.h"
+// preparaConsulta and produce the one layout: one text of each template, one layout. No widgets;
+// the caller owns the query. User-interface thread (or any single thread for the headless command).
 
 #include <QDate>
 #include <QImage>
@@ -66,14 +64,10 @@ inline bool codigoFamiliaGrupoValido(double v) { return v >= 0 && v < 100; }
 // Throws std::invalid_argument when the period is refused by verificaPeriodo.
 void preparaConsulta(db::Query& query, const FiltroRelatorio& filtro);
 
-// The report title and the layout. `logo` goes into the page header's logo frame (an empty image
-// leaves it empty). Fields: those of the templates.
-inline const QString tituloRelatorio = QStringLiteral("Solicitações de Compra ");
-report::Report layout(const QImage& logo = QImage());
-
-// The current company's logo for the page header: none when it has none, it cannot be read, or
-// reading fails (a report never stops for its logo).
-QImage logotipoEmpresaAtual(db::Database& database);
+// The current company's logo for a page header, for callers without the module's LogotipoEmpresa
+// (the headless command): none when the company has none or it cannot be read. Throws what the
+// server throws; the page base swallows it.
+std::optional<QImage> logotipoEmpresaAtual(db::Database& database);
 
 // Writes the open query as CSV: a header of its field names, then one line per row; numbers with
 // the process's decimal separator, dates as dd/mm/yyyy.

@@ -7,6 +7,7 @@
 #include "platform/report/ReportPage.h"
 #include "platform/ui/QueryReportSource.h"
 #include "rules/RelatorioSolicitacaoMaterial.h"
+#include "rules/U_Relatorio_Solicitacao_Material_Compra.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -153,11 +154,12 @@ TEST_F(RelatorioSolicitacaoTest, TheLayoutGroupsByRequesterOnePagePerGroupWithTo
     db::Query q(database, QStringLiteral("Q_Solicitacao"));
     preparaConsulta(q, marco(Listagem::NaoBaixadas)); // ANA: 7 (BUCHA 4,00), 1 (PARAFUSO 10,00); BRUNO: 3 (2,50)
     q.open();
-    report::Report r = layout();
-    EXPECT_EQ(r.pageSetup().orientation, QPageLayout::Landscape);
-    EXPECT_NEAR(r.pageSetup().printableWidth(), 277.0, 0.01);
+    TF_Relatorio_Solicitacao_Material_Compra r;
+    EXPECT_EQ(r.report().pageSetup().orientation, QPageLayout::Landscape);
+    EXPECT_NEAR(r.report().pageSetup().printableWidth(), 277.0, 0.01);
     ui::QueryReportSource source(q);
     const report::ReportDocument doc = r.produce(source, QDateTime(QDate(2024, 5, 2), QTime(9, 30)));
+    EXPECT_EQ(doc.title(), QStringLiteral("Solicitações de Compra "));
     ASSERT_EQ(doc.pageCount(), 2) << "a new page for each requester";
 
     const QStringList first = doc.page(0).texts();
@@ -173,6 +175,11 @@ TEST_F(RelatorioSolicitacaoTest, TheLayoutGroupsByRequesterOnePagePerGroupWithTo
     for (const char* text : {"BRUNO", "15/03/2024", "2,50", "Total", "TOTAL GERAL", "16,50", "Empresa"})
         EXPECT_TRUE(second.contains(QString::fromUtf8(text))) << text << ": " << qPrintable(second.join(QLatin1Char('|')));
     EXPECT_EQ(second.count(QStringLiteral("2,50")), 2) << "the row and BRUNO's total (the sum starts again)";
+
+    // The page number sits at the right end of the landscape page (10 mm margin on a 297 mm sheet).
+    const auto pageNumber = doc.page(1).itemsOf(QStringLiteral("QRSysData2"));
+    ASSERT_EQ(pageNumber.size(), 1u);
+    EXPECT_NEAR(pageNumber[0]->rect.right(), 287.0, 0.5);
 }
 
 TEST_F(RelatorioSolicitacaoTest, NoRowsNoPagesAndAZeroGrandTotalPrintsZero) {
@@ -181,7 +188,7 @@ TEST_F(RelatorioSolicitacaoTest, NoRowsNoPagesAndAZeroGrandTotalPrintsZero) {
     f.funcionario = 99;
     preparaConsulta(q, f);
     q.open();
-    report::Report r = layout();
+    TF_Relatorio_Solicitacao_Material_Compra r;
     ui::QueryReportSource source(q);
     EXPECT_EQ(r.produce(source).pageCount(), 0);
 
