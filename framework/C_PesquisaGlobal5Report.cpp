@@ -182,7 +182,12 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
     try {
         const bool multiple = parametrosPesquisa.utilizaMultiplasSelecao;
         pnlMultiplasSelecao->setVisible(multiple);
-        MontaConsulta();
+        // The columns first, without rows: the search on showing lists them right after.
+        QStringList semLinhas = wrapped();
+        semLinhas.insert(semLinhas.indexOf(pesquisa::marcadorWhere) + 1, QStringLiteral("WHERE 1 = 0"));
+        Query.close();
+        Query.setSql(semLinhas);
+        Query.open();
         bindColumns();
         B_Localiza->setVisible(true);
         Panel1->setVisible(true);
