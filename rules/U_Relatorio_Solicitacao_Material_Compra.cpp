@@ -45,6 +45,8 @@ TF_Relatorio_Solicitacao_Material_Compra::TF_Relatorio_Solicitacao_Material_Comp
     const double shift = page.printableWidth() - portraitWidth;
     for (const char* name : {"QRLabel5", "QRSysData1", "QRLabel6", "QRSysData2"})
         r.findElement(QString::fromLatin1(name))->frame.translate(shift, 0);
+    // The issue date and time sized to its text: the 31.8 mm frame cuts the seconds off in Arial 10.
+    r.findElement(QStringLiteral("QRSysData1"))->frame.setWidth(0);
 
     Band columns(Band::Kind::ColumnHeader, 11.1, QStringLiteral("ColumnHeaderBand1"));
     columns.font = arial(8);
