@@ -4,10 +4,13 @@
 #include "platform/db/Query.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QToolButton>
 
 namespace zavra::framework {
@@ -32,6 +35,19 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget* parent) : TF_Single_Form5(parent) {
     for (QToolButton* b : {B_Localiza, b_detalhe, b_imprime, b_grafico})
         toolBarLayout()->insertWidget(at++, b);
     connect(B_Localiza, &QToolButton::clicked, this, ui::guard(this, [this] { B_LocalizaClick(); }));
+}
+
+TF_Consult_Form5::~TF_Consult_Form5() {
+    delete PrintDialog1; // before the printer it refers to
+}
+
+bool TF_Consult_Form5::executaPrintDialog1() {
+    if (!PrintDialog1) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        PrintDialog1 = new QPrintDialog(m_printer.get(), this);
+        PrintDialog1->setObjectName(QStringLiteral("PrintDialog1"));
+    }
+    return ui::runModal(*PrintDialog1) == QDialog::Accepted;
 }
 
 void TF_Consult_Form5::B_LocalizaClick() {

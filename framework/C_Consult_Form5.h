@@ -4,7 +4,10 @@
 // windows give the buttons their meaning or hide them, and bind CliqueTitulo to their grids.
 #include "framework/C_Form5.h"
 
+#include <memory>
+
 class QPrintDialog;
+class QPrinter;
 class QToolButton;
 
 namespace zavra::db {
@@ -20,11 +23,19 @@ class TF_Consult_Form5 : public TF_Single_Form5 {
     Q_OBJECT
 public:
     explicit TF_Consult_Form5(QWidget* parent = nullptr);
+    ~TF_Consult_Form5() override;
 
     QToolButton* B_Localiza = nullptr;
     QToolButton* b_detalhe = nullptr;
     QToolButton* b_imprime = nullptr;
     QToolButton* b_grafico = nullptr;
+    // The printer selection dialog of derived windows that print; made on first use, with the
+    // printer it sets up, and owned by the window.
+    QPrintDialog* PrintDialog1 = nullptr;
+    QPrinter* printer() const { return m_printer.get(); }
+
+    // Shows PrintDialog1 modally (through the modal seam); true when the user chose a printer.
+    bool executaPrintDialog1();
 
     // Orders the grid's query by the clicked column (ascending), keeping any filter: the
     // statement's lines from the last ORDER BY marker on are replaced.
@@ -36,6 +47,9 @@ public:
     void B_LocalizaClick();
     // Binds CliqueTitulo to a grid's title clicks.
     void bindTitleClicks(ui::DataGrid& grid);
+
+private:
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 } // namespace zavra::framework

@@ -1,11 +1,13 @@
-// Ordering a consultation grid by a column title.
+// Ordering a consultation grid by a column title; the printer selection dialog.
 #include "../module/ModuleTestSupport.h"
 
 #include "framework/C_Consult_Form5.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/Modal.h"
 
+#include <QDialog>
 #include <QToolButton>
 
 using namespace zavra;
@@ -46,4 +48,15 @@ TEST(ConsultForm, TitleClickOrdersAndKeepsTheMarkerOnce) {
     EXPECT_EQ(q.sql().last(), QStringLiteral("ORDER BY \"Código\""));
     EXPECT_EQ(q.sql().count(QStringLiteral("/* Clausula WHERE */")), 1);
     EXPECT_EQ(q.recordCount(), 2);
+}
+
+TEST(ConsultForm, PrinterDialogRunsThroughTheModalSeam) {
+    zavra::ui::ModalScope modal;
+    zavra::framework::TF_Consult_Form5 w;
+    modal->queue([](QWidget& dlg) { static_cast<QDialog&>(dlg).accept(); });
+    EXPECT_TRUE(w.executaPrintDialog1());
+    ASSERT_NE(w.printer(), nullptr);
+    modal->queue([](QWidget& dlg) { static_cast<QDialog&>(dlg).reject(); });
+    EXPECT_FALSE(w.executaPrintDialog1());
+    EXPECT_EQ(modal->shown(), (std::vector<QString>{QStringLiteral("PrintDialog1"), QStringLiteral("PrintDialog1")}));
 }

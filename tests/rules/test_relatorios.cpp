@@ -11,6 +11,7 @@
 #include "server/Fixture.h"
 #include "server/Server.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -141,6 +142,16 @@ private:
     FormatSettings m_formats;
 };
 
+TEST_F(ResumoTest, StoredStatementIsTheSystemsOwn) {
+    QFile corpus(QStringLiteral(ZAVRA_TEST_FIXTURES "/corpus/relatorio_resumo.sql"));
+    ASSERT_TRUE(corpus.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(corpus.readAll()).split(QLatin1Char('\n'));
+    TF_Relatorio_Solicitacao_Compra layout(database);
+    EXPECT_EQ(layout.Q_Relatorio.sql(), lines.mid(0, 4)); // the fifth line is the selection, built per print
+    layout.seleciona({linha(2024, 12, "")});
+    EXPECT_EQ(layout.Q_Relatorio.sql().size(), 5);
+}
+
 TEST_F(ResumoTest, SelectionLineNamesYearAndNumber) {
     EXPECT_EQ(TF_Relatorio_Solicitacao_Compra::condicaoSelecao({linha(2024, 12, ""), linha(2023, 7, "")}),
               QStringLiteral(" AND ((V.ANO_SOLICITACAO = 2024 AND V.NUMERO_SOLICITACAO = 12) OR "
@@ -158,8 +169,8 @@ TEST_F(ResumoTest, ThreeSelectedRequestsPrintThreeBlocksWithTheirOwnFigures) {
         texts += doc.page(p).texts();
     EXPECT_EQ(texts.count(QStringLiteral("Empresa:")), 3);
     EXPECT_TRUE(texts.contains(QStringLiteral("Solicitação de Compras")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("( 01) EMPRESA TESTE")) || texts.filter(QStringLiteral("( 01) ")).size() == 3)
-        << texts.join(QLatin1Char('|')).toStdString();
+    // The company as Oracle's TO_CHAR(code, '09') writes it: a blank sign position, two digits.
+    EXPECT_EQ(texts.count(QStringLiteral("( 01) EMPRESA DE TESTE LTDA")), 3) << texts.join(QLatin1Char('|')).toStdString();
     for (const char* figure : {"1,50", "2,50", "3,50", "min12", "est15", "sug17"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(figure))) << figure;
     EXPECT_TRUE(texts.contains(QStringLiteral("3,00"))); // quantity in its display format
