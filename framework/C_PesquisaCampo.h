@@ -54,7 +54,7 @@ protected:
 
     bool m_panelShown = false; // the last lookup shows the search panel
 
-private:
+    // The case mode chosen with the radio buttons.
     pesquisa::CaseMode caseMode() const;
 };
 

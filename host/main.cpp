@@ -2,11 +2,13 @@
 // hands it its open database connection and asks it for its window.
 #include "host/Analyse.h"
 #include "host/HostOptions.h"
+#include "host/ReportCommand.h"
 #include "host/Request.h"
 #include "host/Host.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 
@@ -52,6 +54,15 @@ int main(int argc, char** argv) {
     if (!args.isEmpty() && args.front() == QLatin1String("request")) {
         QCoreApplication app(argc, argv);
         return zavra::host::runRequest(args.mid(1));
+    }
+    // The headless report draws its PDF: fonts, but no window system.
+    if (!args.isEmpty() && args.front() == QLatin1String("report")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        quietRuntimeDir();
+        g_defaultHandler = qInstallMessageHandler(quietMessages);
+        QGuiApplication app(argc, argv);
+        return zavra::host::runReport(args.mid(1));
     }
     const ParseResult parsed = parseHostOptions(args);
     if (!parsed.error.isEmpty()) {

@@ -7,6 +7,7 @@
 #include "framework/C_PesquisaGlobal.h"
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/C_PesquisaGlobal5.h"
+#include "framework/C_PesquisaGlobal5Report.h"
 #include "framework/U_Erro.h"
 #include "module/U_Datamodule_Library.h"
 #include "module/U_ZAVRA.h"
@@ -54,6 +55,7 @@ void LibraryStart() {
     F_PesquisaGlobal = new TF_PesquisaGlobal(Data_Base());
     F_PesquisaGlobal2 = new TF_PesquisaGlobal2(Data_Base());
     F_PesquisaGlobal5 = new TF_PesquisaGlobal5(Data_Base());
+    F_PesquisaGlobal5Report = new TF_PesquisaGlobal5Report(Data_Base());
     F_Erro = new TF_Erro();
     ui::installReportHooks();
     FormatSettings s = formatSettings();
@@ -131,6 +133,7 @@ ZAVRA_EXPORT void LibExit() {
     release(F_PesquisaGlobal);
     release(F_PesquisaGlobal2);
     release(F_PesquisaGlobal5);
+    release(F_PesquisaGlobal5Report);
     if (TF_Erro* e = F_Erro) {
         F_Erro = nullptr;
         delete e;

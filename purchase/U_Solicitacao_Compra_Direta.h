@@ -158,6 +158,8 @@ public:
     RelatorioObservacaoMaterial ppReport1{&LogotipoEmpresa};
     // "&Imprime Resumo": the summary of the requests marked in the request list.
     void b_imprimeClick();
+    // "&Relatório": the filter window of the material purchase request report.
+    void b_imprime_solicitacaoClick();
     // The observations print of the observations window's "&Imprimir": ppReport1 over the
     // observation query, in a preview window owned by `dono`.
     void imprimeObservacoes(QWidget* dono);

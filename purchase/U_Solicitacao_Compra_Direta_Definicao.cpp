@@ -450,6 +450,7 @@ void TF_Solicitacao_Compra_Direta::connectHandlers() {
     bind(b_seleciona, &TF_Solicitacao_Compra_Direta::b_selecionaClick);
     bind(SpeedButton1, &TF_Solicitacao_Compra_Direta::SpeedButton1Click);
     bind(b_imprime, &TF_Solicitacao_Compra_Direta::b_imprimeClick);
+    bind(b_imprime_solicitacao, &TF_Solicitacao_Compra_Direta::b_imprime_solicitacaoClick);
     connect(CheckBox2, &QCheckBox::toggled, this, ui::guard(this, [this] { CheckBox2Click(); }));
 
     new ui::ExitWatcher(Edit1, this, [this] { Edit1Exit(); }, b_material);

@@ -45,6 +45,7 @@ TEST(HostCli, MissingModuleIsAOneLineErrorNamingTheFile) {
     // A copy of the program and its own libraries, without the module beside it.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    // The host links the platform and the rules library; the module is what it loads itself.
     for (const char* name : {"zavra", "libzavra_platform.so", "libzavra_compras_core.so"})
         ASSERT_TRUE(QFile::copy(binDir() + QLatin1Char('/') + QLatin1String(name), dir.filePath(QLatin1String(name))));
     QFile::setPermissions(dir.filePath(QStringLiteral("zavra")), QFile::ExeOwner | QFile::ReadOwner);
@@ -145,4 +146,63 @@ TEST(HostCli, UnattendedAddOnTheDemoLeavesOneRequestLineInTheScreenshot) {
     for (const QString& line : r.err.trimmed().split(QLatin1Char('\n')))
         EXPECT_TRUE(line.startsWith(QStringLiteral("zavra: "))) << qPrintable(line);
     EXPECT_GT(QFile(png).size(), 0);
+}
+
+TEST(HostCli, ReportRequestsWritesThePdfAndTheCsvOfTheWindowsReport) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString db = dir.filePath(QStringLiteral("demo.db"));
+    ASSERT_EQ(runProgram(binDir() + QStringLiteral("/zavra-db"), {QStringLiteral("init"), db, QStringLiteral("--demo")})
+                  .exitCode,
+              0);
+    const QString zavra = binDir() + QStringLiteral("/zavra");
+    const QStringList common{QStringLiteral("report"), QStringLiteral("requests"), QStringLiteral("--db"), db,
+                             QStringLiteral("--user"), QStringLiteral("zavra"), QStringLiteral("--from"),
+                             QStringLiteral("01/01/2000"), QStringLiteral("--to"), QStringLiteral("31/12/2099"),
+                             QStringLiteral("--not-served")};
+
+    const ProgramRun csv = runProgram(zavra, common + QStringList{QStringLiteral("--csv"), QStringLiteral("-")});
+    ASSERT_EQ(csv.exitCode, 0) << qPrintable(csv.err);
+    const QStringList lines = csv.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GT(lines.size(), 1);
+    EXPECT_EQ(lines[0], QStringLiteral("DATA,NUMERO_SOLICITACAO,CODIGO_MATERIAL,QUANTIDADE,PRAZO_ENTREGA,SOLICITANTE,"
+                                       "MATERIAL,CODIGO_EMPRESA,VALOR_UNITARIO"));
+
+    const QString pdf = dir.filePath(QStringLiteral("relatorio.pdf"));
+    const ProgramRun run = runProgram(zavra, common + QStringList{QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("%1 requests").arg(lines.size() - 1))) << qPrintable(run.err);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Solicitações de Compra")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Solicitante:")));
+    EXPECT_EQ(printed.count(QStringLiteral("TOTAL GERAL")), 1);
+    // One page per requester at least: every page break starts a requester or continues one.
+    EXPECT_GE(printed.count(QLatin1Char('\f')), printed.count(QStringLiteral("Solicitante:")));
+
+    const struct {
+        QStringList args;
+        const char* message;
+    } refused[] = {
+        {{QStringLiteral("--from"), QStringLiteral("02/01/2026"), QStringLiteral("--to"), QStringLiteral("01/01/2026")},
+         "Data Inicial não pode ser maior que Data Final !"},
+        {{QStringLiteral("--from"), QStringLiteral("01/01/2026"), QStringLiteral("--to"), QStringLiteral("01/01/2026"),
+          QStringLiteral("--family"), QStringLiteral("100")},
+         "Família Inválida !"},
+        {{QStringLiteral("--from"), QStringLiteral("01/01/2026")}, "--from and --to are required"},
+        {{QStringLiteral("--from"), QStringLiteral("01/01/2026"), QStringLiteral("--to"), QStringLiteral("02/01/2026"),
+          QStringLiteral("--served"), QStringLiteral("--written-off")},
+         "choose one of"},
+    };
+    for (const auto& c : refused) {
+        const ProgramRun r = runProgram(zavra, QStringList{QStringLiteral("report"), QStringLiteral("requests"),
+                                                           QStringLiteral("--db"), db, QStringLiteral("--csv"),
+                                                           QStringLiteral("-")} +
+                                                   c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << qPrintable(r.err);
+        EXPECT_TRUE(r.out.isEmpty());
+    }
 }

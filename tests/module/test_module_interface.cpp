@@ -3,6 +3,11 @@
 // connection itself.
 #include "ModuleTestSupport.h"
 
+#include "framework/C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal2.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "framework/C_PesquisaGlobal5Report.h"
+#include "framework/U_Erro.h"
 #include "module/ModuleMain.h"
 #include "module/U_ZAVRA.h"
 #include "purchase/U_Solicitacao_Compra_Direta.h"
@@ -55,6 +60,21 @@ TEST(ModuleInterface, SessionRowsBecomeTheParameterListAndAreDeleted) {
     EXPECT_EQ(host.number(QStringLiteral("select count(*) from zavra.zavra_session")), 1);
     // Statements now run in the host's session.
     EXPECT_EQ(compras::UsuarioConectado(), QStringLiteral("ZAVRA"));
+}
+
+TEST(ModuleInterface, LibraryStartCreatesTheSharedDialogsAndLibExitFreesThem) {
+    Plugin plugin;
+    ASSERT_TRUE(plugin.loaded()) << dlerror();
+    compras::LibraryStart();
+    ASSERT_NE(framework::F_PesquisaGlobal5Report, nullptr);
+    EXPECT_EQ(framework::F_PesquisaGlobal5Report->objectName(), QStringLiteral("F_PesquisaGlobal5Report"));
+    EXPECT_EQ(framework::F_PesquisaGlobal5Report->parametrosPesquisa.DefaultOperator, 3) << "reset at creation";
+    for (QObject* o : std::initializer_list<QObject*>{framework::F_PesquisaGlobal, framework::F_PesquisaGlobal2,
+                                                      framework::F_PesquisaGlobal5, framework::F_Erro})
+        EXPECT_NE(o, nullptr);
+    plugin.LibExit();
+    EXPECT_EQ(framework::F_PesquisaGlobal5Report, nullptr);
+    EXPECT_FALSE(compras::LibraryStarted());
 }
 
 TEST(ModuleInterface, LanguageFallsBackToPortuguese) {
