@@ -16,6 +16,11 @@ public:
     static double round(double value, int digits);
     static double truncate(double value, int digits);
 
+    // The result of arithmetic on doubles as Oracle's decimal NUMBER gives it: a value within two
+    // units in the last place of a 15-digit decimal is that decimal (0.1 + 0.2 is 0.3), any other
+    // value (2/3) is kept as it is.
+    static double normalize(double value);
+
     // The text Oracle gives a number where text is needed.
     static std::string text(double value);
 

@@ -152,9 +152,9 @@ TEST(SqlConcat, ChainsFollowOraclePrecedence) {
     check({
         {"select a || b x from t", "SELECT ORA_CONCAT(A, B) AS \"X\" FROM T"},
         {"select a||b||c x from t", "SELECT ORA_CONCAT(A, B, C) AS \"X\" FROM T"},
-        {"select a + b || c x from t", "SELECT ORA_CONCAT(A + B, C) AS \"X\" FROM T"},
-        {"select a || b + c x from t", "SELECT ORA_CONCAT(A, B) + C AS \"X\" FROM T"},
-        {"select a * b || c x from t", "SELECT ORA_CONCAT(A * B, C) AS \"X\" FROM T"},
+        {"select a + b || c x from t", "SELECT ORA_CONCAT(ORA_ADD(A, B), C) AS \"X\" FROM T"},
+        {"select a || b + c x from t", "SELECT ORA_ADD(ORA_CONCAT(A, B), C) AS \"X\" FROM T"},
+        {"select a * b || c x from t", "SELECT ORA_CONCAT(ORA_MUL(A, B), C) AS \"X\" FROM T"},
         {"select a || - b x from t", "SELECT ORA_CONCAT(A, - B) AS \"X\" FROM T"},
         {"select f(a || b) x from t", "SELECT F(ORA_CONCAT(A, B)) AS \"X\" FROM T"},
         {"select x.a || case when b = 1 then 'u' end || f(1) y from t",
@@ -170,7 +170,7 @@ TEST(SqlConcat, ChainsFollowOraclePrecedence) {
 TEST(SqlClauses, HavingBeforeGroupByAndForUpdate) {
     check({
         {"select a, count(*) n from t having count(*) > 1 group by a order by a",
-         "SELECT A AS \"A\", COUNT(*) AS \"N\" FROM T GROUP BY A HAVING COUNT(*) > 1 ORDER BY A"},
+         "SELECT A AS \"A\", COUNT(*) AS \"N\" FROM T GROUP BY A HAVING COUNT(*) > 1 ORDER BY A NULLS LAST"},
         {"select a from t where b = 1 for update", "SELECT A AS \"A\" FROM T WHERE B = 1"},
         {"select a from t where b in (select c from u having count(*) > 0 group by c)",
          "SELECT A AS \"A\" FROM T WHERE B IN (SELECT C AS \"C\" FROM U GROUP BY C HAVING COUNT(*) > 0)"},
@@ -183,7 +183,7 @@ TEST(SqlClauses, SetOperatorsAndBracketedMembers) {
     check({
         {"select a from t minus select a from u", "SELECT A AS \"A\" FROM T EXCEPT SELECT A AS \"A\" FROM U"},
         {"(select a from t) union (select b from u) order by 1",
-         "SELECT * FROM (SELECT A AS \"A\" FROM T) UNION SELECT * FROM (SELECT B AS \"B\" FROM U) ORDER BY 1"},
+         "SELECT * FROM (SELECT A AS \"A\" FROM T) UNION SELECT * FROM (SELECT B AS \"B\" FROM U) ORDER BY 1 NULLS LAST"},
         {"select * from (select a from t union all select 0 from dual)",
          "SELECT * FROM (SELECT A AS \"A\" FROM T UNION ALL SELECT 0 AS \"0\")"},
         {"with w as (select a from zavra_mat.t) select w.a from w", "WITH W AS (SELECT A AS \"A\" FROM T) SELECT W.A AS \"A\" FROM W"},
