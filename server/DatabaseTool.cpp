@@ -146,6 +146,13 @@ int DatabaseTool::check(const std::string& file, std::ostream& out, std::ostream
         };
         Value integrity = query(h.get(), "PRAGMA quick_check");
         report(integrity.ok && integrity.text == "ok", "integridade do arquivo", integrity.ok ? integrity.text : integrity.error);
+        // An older file is brought to this version first (dates in the stored shape).
+        const long long before = std::stoll(query(h.get(), "PRAGMA user_version").text);
+        if (before < Schema::kVersion) {
+            const long long migrated = Schema::migrate(h.get());
+            report(true, "migração do esquema " + std::to_string(before) + " para " + std::to_string(Schema::kVersion),
+                   std::to_string(migrated) + " data(s) convertida(s)");
+        }
         const auto problems = Schema::problems(h.get());
         for (const auto& p : problems)
             report(false, "esquema", p);

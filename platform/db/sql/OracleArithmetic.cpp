@@ -4,6 +4,7 @@
 #include "platform/db/sql/OracleText.h"
 #include "platform/db/sql/SqliteValue.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace zavra::db::sql {
@@ -79,7 +80,9 @@ OracleDate dateFromSeconds(double seconds) {
     return d;
 }
 
-void resultReal(sqlite3_context* ctx, double d) { resultNumber(ctx, OracleNumber::normalize(d)); }
+void resultReal(sqlite3_context* ctx, double d, double magnitude = 0) {
+    resultNumber(ctx, OracleNumber::normalize(d, magnitude));
+}
 
 // Date plus days; `sign` -1 subtracts.
 void resultDatePlus(sqlite3_context* ctx, const OracleDate& d, double days, int sign) {
@@ -101,7 +104,7 @@ void add(sqlite3_context* ctx, int, Args a) {
     if (x.kind == Operand::Kind::Integer && y.kind == Operand::Kind::Integer &&
         !__builtin_add_overflow(x.integer, y.integer, &sum))
         return sqlite3_result_int64(ctx, sum);
-    resultReal(ctx, x.number() + y.number());
+    resultReal(ctx, x.number() + y.number(), std::max(std::fabs(x.number()), std::fabs(y.number())));
 }
 
 void subtract(sqlite3_context* ctx, int, Args a) {
@@ -119,7 +122,7 @@ void subtract(sqlite3_context* ctx, int, Args a) {
     if (x.kind == Operand::Kind::Integer && y.kind == Operand::Kind::Integer &&
         !__builtin_sub_overflow(x.integer, y.integer, &difference))
         return sqlite3_result_int64(ctx, difference);
-    resultReal(ctx, x.number() - y.number());
+    resultReal(ctx, x.number() - y.number(), std::max(std::fabs(x.number()), std::fabs(y.number())));
 }
 
 // The operands of * and /: numbers only.
