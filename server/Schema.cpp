@@ -101,6 +101,9 @@ const Message kMessages[] = {
     {"ORA-01843", "Data inválida: mês inexistente.", nullptr},
     {"ORA-01847", "Data inválida: dia inexistente no mês.", nullptr},
     {"ORA-01476", "Divisão por zero.", nullptr},
+    {"ORA-01839", "Data inválida: o mês não tem esse dia.", nullptr},
+    {"ORA-01427", "A consulta encontrou mais de um registro onde se esperava apenas um.", nullptr},
+    {"ORA-08002", "A seqüência ainda não foi usada nesta sessão.", nullptr},
     {"ORA-01403", "Nenhum registro encontrado.", nullptr},
     {"ORA-00054", "Registro em uso por outro usuário. Tente novamente em alguns instantes.", nullptr},
     {"ORA-00060", "Registro em uso por outro usuário. Tente novamente em alguns instantes.", nullptr},
@@ -232,6 +235,9 @@ long long Schema::migrate(sqlite3* db) {
                          kDateShape + ") AND strftime('%Y-%m-%d %H:%M:%S', " + column + ") IS NOT NULL");
             changed += sqlite3_changes64(db);
         }
+        for (const auto& m : kMessages) // messages added with this version
+            exec(db, std::string("INSERT OR IGNORE INTO ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM, MENSAGEM_DETALHE) VALUES (") +
+                         quote(m.code) + ", " + quote(m.text) + ", " + (m.detail ? quote(m.detail) : "NULL") + ")");
         exec(db, "PRAGMA user_version = " + std::to_string(kVersion));
         exec(db, "COMMIT");
         return changed;
