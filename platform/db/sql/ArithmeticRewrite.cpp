@@ -51,7 +51,7 @@ bool isNumeric(const Nodes& operand) {
         return operand[0].isLeaf(Token::Kind::Number);
     if (operand.size() != 2 || !operand[0].isLeaf(Token::Kind::Word) || !operand[1].isParen())
         return false;
-    static const char* const numeric[] = {"ORA_MUL", "ORA_DIV", "TO_NUMBER", "COUNT", "SUM", "AVG", "LENGTH",
+    static const char* const numeric[] = {"ORA_MUL", "ORA_DIV", "TO_NUMBER", "COUNT", "SUM", "ORA_SUM", "AVG", "LENGTH",
                                           "INSTR", "ABS", "MOD", "SIGN", "FLOOR", "CEIL", "POWER", "SQRT",
                                           "ORA_EXTRACT"};
     return std::any_of(std::begin(numeric), std::end(numeric), [&](const char* w) { return operand[0].isWord(w); });

@@ -1,5 +1,6 @@
 #include "platform/db/sql/FunctionFormRewrite.h"
 
+#include "platform/db/sql/OracleArithmetic.h"
 #include "platform/db/sql/OracleErrors.h"
 
 #include <algorithm>
@@ -48,6 +49,12 @@ Nodes trim(const Nodes& kids, const std::string& lead) {
 
 void FunctionFormRewrite::apply(Nodes& seq) {
     for (size_t i = 0; i + 1 < seq.size(); ++i) {
+        // SUM with decimal results; as a window function (SUM ... OVER) it stays SQLite's.
+        if (seq[i].isWord("SUM") && seq[i + 1].isParen() && !(i > 0 && seq[i - 1].isLeaf(Token::Kind::Dot)) &&
+            !(i + 2 < seq.size() && seq[i + 2].isWord("OVER"))) {
+            seq[i].tok.text = kSumFunction;
+            continue;
+        }
         const bool extractCall = seq[i].isWord("EXTRACT");
         const bool trimCall = seq[i].isWord("TRIM");
         if ((!extractCall && !trimCall) || !seq[i + 1].isParen() || (i > 0 && seq[i - 1].isLeaf(Token::Kind::Dot)))

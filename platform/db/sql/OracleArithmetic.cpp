@@ -208,6 +208,51 @@ void extract(sqlite3_context* ctx, int, Args a) {
     raiseOracleError(30076, "campo de extração inválido para a origem da extração");
 }
 
+// ORA_SUM(value): SUM with decimal results: whole numbers add exactly; others by a compensated
+// sum, the result read as a decimal at the magnitude of the largest value (ten times 0.1 is 1).
+struct Sum {
+    bool any = false;
+    bool real = false;
+    sqlite3_int64 integer = 0;
+    double sum = 0, compensation = 0, largest = 0;
+
+    void add(double x) {
+        const double t = sum + x;
+        compensation += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
+        sum = t;
+        largest = std::max(largest, std::fabs(x));
+    }
+};
+
+void sumStep(sqlite3_context* ctx, int, Args a) {
+    auto* state = static_cast<Sum*>(sqlite3_aggregate_context(ctx, sizeof(Sum)));
+    if (!state)
+        return sqlite3_result_error_nomem(ctx);
+    const Operand x = operand(a[0]);
+    if (x.kind == Operand::Kind::Null)
+        return;
+    if (x.kind == Operand::Kind::Date)
+        inconsistentTypes("NUMBER", "DATE");
+    state->any = true;
+    if (!state->real && x.kind == Operand::Kind::Integer &&
+        !__builtin_add_overflow(state->integer, x.integer, &state->integer))
+        return;
+    if (!state->real) {
+        state->real = true;
+        state->add(static_cast<double>(state->integer));
+    }
+    state->add(x.number());
+}
+
+void sumFinal(sqlite3_context* ctx) {
+    auto* state = static_cast<Sum*>(sqlite3_aggregate_context(ctx, 0));
+    if (!state || !state->any)
+        return sqlite3_result_null(ctx);
+    if (!state->real)
+        return sqlite3_result_int64(ctx, state->integer);
+    resultReal(ctx, state->sum + state->compensation, state->largest);
+}
+
 // ORA_SINGLE(value): the value of the one row a scalar subquery gives (NULL for none);
 // ORA-01427 when it gives more than one.
 struct SingleRow {
@@ -243,6 +288,11 @@ void singleFinal(sqlite3_context* ctx) {
     state->value = nullptr;
 }
 
+template <void (*F)(sqlite3_context*, int, Args)>
+void guardedStep(sqlite3_context* ctx, int argc, Args argv) {
+    guarded<F>(ctx, argc, argv);
+}
+
 const Function functions[] = {
     {"ORA_ADD", 2, guarded<add>},
     {"ORA_SUB", 2, guarded<subtract>},
@@ -264,10 +314,13 @@ void registerOracleArithmetic(sqlite3* db) {
             throw DatabaseError(600, std::string("não foi possível registrar a função ") + f.name + ": " +
                                          sqlite3_errstr(rc));
     }
-    const int rc = sqlite3_create_function_v2(db, kSingleRowFunction, 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
-                                              nullptr, singleStep, singleFinal, nullptr);
+    int rc = sqlite3_create_function_v2(db, kSingleRowFunction, 1, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, nullptr,
+                                        singleStep, singleFinal, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, kSumFunction, 1, SQLITE_UTF8 | SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC,
+                                        nullptr, nullptr, guardedStep<sumStep>, sumFinal, nullptr);
     if (rc != SQLITE_OK)
-        throw DatabaseError(600, std::string("não foi possível registrar a função ") + kSingleRowFunction);
+        throw DatabaseError(600, std::string("não foi possível registrar as funções de agregação: ") + sqlite3_errstr(rc));
 }
 
 } // namespace zavra::db::sql

@@ -6,12 +6,14 @@
 // date minus date in days, ORA-01476 for a zero divisor, ORA-00932 for a date where a number is
 // needed. Also MOD (MOD(n, 0) is n), REPLACE with two arguments or a NULL replacement,
 // ORA_EXTRACT (EXTRACT(YEAR|MONTH|DAY FROM date)) and ORA_SINGLE, the aggregate that checks a
-// single-row subquery (ORA-01427). Registered by registerOracleFunctions(); any thread.
+// single-row subquery (ORA-01427), and ORA_SUM, SUM with decimal results. Registered by registerOracleFunctions(); any thread.
 struct sqlite3;
 
 namespace zavra::db::sql {
 
 inline constexpr const char* kSingleRowFunction = "ORA_SINGLE";
+// SUM of the dialect's statements (the server's own statements keep SQLite's).
+inline constexpr const char* kSumFunction = "ORA_SUM";
 
 void registerOracleArithmetic(sqlite3* db);
 
