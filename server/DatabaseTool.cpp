@@ -161,6 +161,11 @@ int DatabaseTool::check(const std::string& file, std::ostream& out, std::ostream
                              + std::to_string(Schema::views().size()) + " visões)");
         if (!problems.empty())
             return 1;
+        const auto dates = Schema::dateProblems(h.get());
+        for (const auto& p : dates)
+            report(false, "datas", p);
+        if (dates.empty())
+            report(true, "datas no formato AAAA-MM-DD HH:MM:SS");
 
         Value material = query(h.get(), "SELECT IFNULL(MIN(CODIGO_MATERIAL), 0) FROM MATERIAL");
         const std::string m = material.text.empty() ? "0" : material.text;

@@ -222,6 +222,17 @@ std::string offShape(const std::string& column) {
 }
 } // namespace
 
+std::vector<std::string> Schema::dateProblems(sqlite3* db) {
+    std::vector<std::string> out;
+    for (const auto& [table, column] : dateColumns()) {
+        const long long wrong = countOf(db, "SELECT COUNT(*) FROM " + table + " WHERE " + offShape(column));
+        if (wrong > 0)
+            out.push_back("tabela " + table + ": coluna " + column + " com " + std::to_string(wrong) +
+                          " data(s) fora do formato AAAA-MM-DD HH:MM:SS");
+    }
+    return out;
+}
+
 long long Schema::migrate(sqlite3* db) {
     if (countOf(db, "PRAGMA user_version") >= kVersion)
         return 0;
@@ -301,15 +312,11 @@ std::vector<std::string> Schema::problems(sqlite3* db) {
             out.push_back("parâmetro CTB_ONLINE ausente");
         if (countOf(db, "SELECT COUNT(*) FROM ERRO_MENSAGEM") < 1)
             out.push_back("tabela de mensagens de erro vazia");
+        // An older file works as it is (zavra-db check migrates it); a newer one may not.
         const long long version = countOf(db, "PRAGMA user_version");
-        if (version != kVersion)
-            out.push_back("versão do esquema " + std::to_string(version) + ", esperada " + std::to_string(kVersion));
-        for (const auto& [table, column] : dateColumns()) {
-            const long long wrong = countOf(db, "SELECT COUNT(*) FROM " + table + " WHERE " + offShape(column));
-            if (wrong > 0)
-                out.push_back("tabela " + table + ": coluna " + column + " com " + std::to_string(wrong) +
-                              " data(s) fora do formato AAAA-MM-DD HH:MM:SS");
-        }
+        if (version > kVersion)
+            out.push_back("versão do esquema " + std::to_string(version) + ", mais nova que a deste programa (" +
+                          std::to_string(kVersion) + ")");
     }
     return out;
 }

@@ -28,6 +28,10 @@ public:
     // when the schema is complete.
     static std::vector<std::string> problems(sqlite3* db);
 
+    // The DATE values out of the stored shape or impossible ('2024-02-30 00:00:00'), per column.
+    // Reads every date of the file: for zavra-db check, not for opening a file.
+    static std::vector<std::string> dateProblems(sqlite3* db);
+
     // Brings a file of an older version to this one in one transaction: DATE values in another
     // shape SQLite can read ('YYYY-MM-DD', 'YYYY-MM-DDTHH:MM', a Julian day number, fractions of
     // seconds) become 'YYYY-MM-DD HH:MM:SS'. Returns how many values changed; a file already at
