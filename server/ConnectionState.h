@@ -48,6 +48,9 @@ public:
 
     std::vector<PostingInconsistency>& pendingInconsistencies() { return m_pending; }
 
+    // The last number NEXTVAL drew in this session, per sequence (CURRVAL).
+    std::map<std::string, double>& sequenceValues() { return m_sequenceValues; }
+
     // The cached statement for this SQL text (a string literal of a routine: cached by address).
     // Throws DatabaseError when it cannot be prepared. Use through StatementUse, which resets it.
     sqlite3_stmt* statement(const char* sql);
@@ -65,6 +68,7 @@ private:
     std::set<std::string> m_roles;
     std::map<std::string, std::string> m_nls;
     std::vector<PostingInconsistency> m_pending;
+    std::map<std::string, double> m_sequenceValues;
     std::unordered_map<const char*, sqlite3_stmt*> m_statements;
     sqlite3* m_sequenceDb = nullptr;
     bool m_sequenceTried = false;

@@ -146,6 +146,13 @@ int DatabaseTool::check(const std::string& file, std::ostream& out, std::ostream
         };
         Value integrity = query(h.get(), "PRAGMA quick_check");
         report(integrity.ok && integrity.text == "ok", "integridade do arquivo", integrity.ok ? integrity.text : integrity.error);
+        // An older file is brought to this version first (dates in the stored shape).
+        const long long before = std::stoll(query(h.get(), "PRAGMA user_version").text);
+        if (before < Schema::kVersion) {
+            const long long migrated = Schema::migrate(h.get());
+            report(true, "migração do esquema " + std::to_string(before) + " para " + std::to_string(Schema::kVersion),
+                   std::to_string(migrated) + " data(s) convertida(s)");
+        }
         const auto problems = Schema::problems(h.get());
         for (const auto& p : problems)
             report(false, "esquema", p);
@@ -154,6 +161,11 @@ int DatabaseTool::check(const std::string& file, std::ostream& out, std::ostream
                              + std::to_string(Schema::views().size()) + " visões)");
         if (!problems.empty())
             return 1;
+        const auto dates = Schema::dateProblems(h.get());
+        for (const auto& p : dates)
+            report(false, "datas", p);
+        if (dates.empty())
+            report(true, "datas no formato AAAA-MM-DD HH:MM:SS");
 
         Value material = query(h.get(), "SELECT IFNULL(MIN(CODIGO_MATERIAL), 0) FROM MATERIAL");
         const std::string m = material.text.empty() ? "0" : material.text;

@@ -93,6 +93,7 @@ inline constexpr const char* kClearInconsistencies = "DELETE FROM temp.INCONSIST
 inline constexpr const char* kErrorMessage = "SELECT MENSAGEM, MENSAGEM_DETALHE FROM ERRO_MENSAGEM WHERE CODIGO_ERRO = ?1";
 inline constexpr const char* kNextValue =
     "UPDATE SEQUENCIA SET ULTIMO_VALOR = ULTIMO_VALOR + INCREMENTO WHERE NOME = ?1 RETURNING ULTIMO_VALOR";
+inline constexpr const char* kSequenceExists = "SELECT 1 FROM SEQUENCIA WHERE NOME = ?1";
 
 // Statements that read or write the database's own tables (the ones a plan check covers).
 inline constexpr const char* kAll[] = {
@@ -100,6 +101,7 @@ inline constexpr const char* kAll[] = {
     kPendingOnOrders,    kPendingOnRequests, kCompanyExists,      kCompanyAllowed,   kWindowAllowed,
     kRole,               kHasChildren,       kServerSetting,      kAccountOfCompany, kAccountCostObjects,
     kCostObject,         kCommitment,        kErrorMessage,       kNextValue,
+    kSequenceExists,
 };
 
 } // namespace zavra::server::sql

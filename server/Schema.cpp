@@ -101,6 +101,9 @@ const Message kMessages[] = {
     {"ORA-01843", "Data inválida: mês inexistente.", nullptr},
     {"ORA-01847", "Data inválida: dia inexistente no mês.", nullptr},
     {"ORA-01476", "Divisão por zero.", nullptr},
+    {"ORA-01839", "Data inválida: o mês não tem esse dia.", nullptr},
+    {"ORA-01427", "A consulta encontrou mais de um registro onde se esperava apenas um.", nullptr},
+    {"ORA-08002", "A seqüência ainda não foi usada nesta sessão.", nullptr},
     {"ORA-01403", "Nenhum registro encontrado.", nullptr},
     {"ORA-00054", "Registro em uso por outro usuário. Tente novamente em alguns instantes.", nullptr},
     {"ORA-00060", "Registro em uso por outro usuário. Tente novamente em alguns instantes.", nullptr},
@@ -198,6 +201,63 @@ void Schema::create(sqlite3* db, const SchemaOptions& options) {
     }
 }
 
+namespace {
+// A stored date: 'YYYY-MM-DD HH:MM:SS'.
+const char* const kDateShape =
+    "'[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]'";
+
+std::vector<std::pair<std::string, std::string>> dateColumns() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& t : schemaTables())
+        for (const auto& c : t.columns)
+            if (c.type == "DATE" && c.extra.find("GENERATED") == std::string::npos)
+                out.emplace_back(t.name, c.name);
+    return out;
+}
+
+std::string offShape(const std::string& column) {
+    return column + " IS NOT NULL AND (typeof(" + column + ") <> 'text' OR " + column + " NOT GLOB " + kDateShape +
+           " OR date(" + column + ", '+0 days') IS NOT substr(" + column + ", 1, 10) OR time(" + column +
+           ") IS NOT substr(" + column + ", 12))"; // an impossible day (30/02) or hour
+}
+} // namespace
+
+std::vector<std::string> Schema::dateProblems(sqlite3* db) {
+    std::vector<std::string> out;
+    for (const auto& [table, column] : dateColumns()) {
+        const long long wrong = countOf(db, "SELECT COUNT(*) FROM " + table + " WHERE " + offShape(column));
+        if (wrong > 0)
+            out.push_back("tabela " + table + ": coluna " + column + " com " + std::to_string(wrong) +
+                          " data(s) fora do formato AAAA-MM-DD HH:MM:SS");
+    }
+    return out;
+}
+
+long long Schema::migrate(sqlite3* db) {
+    if (countOf(db, "PRAGMA user_version") >= kVersion)
+        return 0;
+    exec(db, "BEGIN IMMEDIATE");
+    try {
+        long long changed = 0;
+        for (const auto& [table, column] : dateColumns()) {
+            // Only values of another shape: an impossible date in the stored shape stays for check to report.
+            exec(db, "UPDATE " + table + " SET " + column + " = strftime('%Y-%m-%d %H:%M:%S', " + column + ") WHERE " +
+                         column + " IS NOT NULL AND (typeof(" + column + ") <> 'text' OR " + column + " NOT GLOB " +
+                         kDateShape + ") AND strftime('%Y-%m-%d %H:%M:%S', " + column + ") IS NOT NULL");
+            changed += sqlite3_changes64(db);
+        }
+        for (const auto& m : kMessages) // messages added with this version
+            exec(db, std::string("INSERT OR IGNORE INTO ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM, MENSAGEM_DETALHE) VALUES (") +
+                         quote(m.code) + ", " + quote(m.text) + ", " + (m.detail ? quote(m.detail) : "NULL") + ")");
+        exec(db, "PRAGMA user_version = " + std::to_string(kVersion));
+        exec(db, "COMMIT");
+        return changed;
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 std::vector<std::string> Schema::problems(sqlite3* db) {
     std::vector<std::string> out;
     const auto tablesFound = namesOf(db, "table");
@@ -252,6 +312,11 @@ std::vector<std::string> Schema::problems(sqlite3* db) {
             out.push_back("parâmetro CTB_ONLINE ausente");
         if (countOf(db, "SELECT COUNT(*) FROM ERRO_MENSAGEM") < 1)
             out.push_back("tabela de mensagens de erro vazia");
+        // An older file works as it is (zavra-db check migrates it); a newer one may not.
+        const long long version = countOf(db, "PRAGMA user_version");
+        if (version > kVersion)
+            out.push_back("versão do esquema " + std::to_string(version) + ", mais nova que a deste programa (" +
+                          std::to_string(kVersion) + ")");
     }
     return out;
 }

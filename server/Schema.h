@@ -17,7 +17,8 @@ struct SchemaOptions {
 
 class Schema {
 public:
-    static constexpr int kVersion = 1;
+    // 2: every DATE value is the text 'YYYY-MM-DD HH:MM:SS' (version 1 files may hold other shapes).
+    static constexpr int kVersion = 2;
 
     // Creates everything on an empty database, in one transaction (nothing is left on failure).
     // A file database is switched to WAL mode. Throws zavra::db::DatabaseError.
@@ -26,6 +27,16 @@ public:
     // What is missing or wrong on a database ("table MATERIAL: column NOME missing", ...); empty
     // when the schema is complete.
     static std::vector<std::string> problems(sqlite3* db);
+
+    // The DATE values out of the stored shape or impossible ('2024-02-30 00:00:00'), per column.
+    // Reads every date of the file: for zavra-db check, not for opening a file.
+    static std::vector<std::string> dateProblems(sqlite3* db);
+
+    // Brings a file of an older version to this one in one transaction: DATE values in another
+    // shape SQLite can read ('YYYY-MM-DD', 'YYYY-MM-DDTHH:MM', a Julian day number, fractions of
+    // seconds) become 'YYYY-MM-DD HH:MM:SS'. Returns how many values changed; a file already at
+    // this version is left alone (0). Throws zavra::db::DatabaseError.
+    static long long migrate(sqlite3* db);
 
     // Names of the tables and views, as stored, with the Oracle schema they belong to.
     static std::vector<std::pair<std::string, std::string>> tables();

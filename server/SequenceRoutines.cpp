@@ -1,4 +1,5 @@
-// NEXTVAL('schema.sequence'): the next number of a sequence of the table SEQUENCIA. A number is
+// NEXTVAL('schema.sequence'): the next number of a sequence of the table SEQUENCIA; CURRVAL: the
+// number NEXTVAL last drew in this session (ORA-08002 before any). A number is
 // drawn on a second handle to the same file, in a short transaction of its own, so it is spent
 // even when the caller's transaction rolls back, and distinct across connections and processes.
 // Where that cannot work (a database without a file or outside WAL mode, or a caller already
@@ -49,16 +50,20 @@ double drawOnSideHandle(sqlite3* side, const std::string& name) {
     return value;
 }
 
-void nextVal(ConnectionState& s, sqlite3_context* ctx, int, Args a) {
-    auto full = text(a[0]);
+std::string sequenceName(sqlite3_value* argument) {
+    auto full = text(argument);
     if (!full)
         noSequence();
     std::string name = upper(*full);
     if (size_t dot = name.rfind('.'); dot != std::string::npos)
         name.erase(0, dot + 1); // the schema is folded into the one database file
+    return name;
+}
+
+double draw(ConnectionState& s, const std::string& name) {
     sqlite3* side = s.sequenceHandle();
     if (side && sqlite3_txn_state(s.db(), "main") != SQLITE_TXN_WRITE)
-        return resultNumber(ctx, drawOnSideHandle(side, name));
+        return drawOnSideHandle(side, name);
     StatementUse q(s, sql::kNextValue);
     q.bind(1, name);
     if (!q.step())
@@ -66,13 +71,36 @@ void nextVal(ConnectionState& s, sqlite3_context* ctx, int, Args a) {
     const double value = q.real(0);
     while (q.step()) {
     }
+    return value;
+}
+
+void nextVal(ConnectionState& s, sqlite3_context* ctx, int, Args a) {
+    const std::string name = sequenceName(a[0]);
+    const double value = draw(s, name);
+    s.sequenceValues()[name] = value;
     resultNumber(ctx, value);
+}
+
+void currVal(ConnectionState& s, sqlite3_context* ctx, int, Args a) {
+    const std::string name = sequenceName(a[0]);
+    const auto it = s.sequenceValues().find(name);
+    if (it == s.sequenceValues().end()) {
+        StatementUse q(s, sql::kSequenceExists);
+        q.bind(1, name);
+        if (!q.step())
+            noSequence();
+        while (q.step()) {
+        }
+        throw db::DatabaseError(8002, "a seqüência " + name + ".CURRVAL ainda não foi definida nesta sessão");
+    }
+    resultNumber(ctx, it->second);
 }
 
 } // namespace
 
 void registerSequenceRoutines(sqlite3* db, const std::shared_ptr<ConnectionState>& state) {
     define(db, state, "NEXTVAL", 1, nextVal);
+    define(db, state, "CURRVAL", 1, currVal);
 }
 
 } // namespace zavra::server

@@ -60,3 +60,27 @@ TEST(ConsultForm, PrinterDialogRunsThroughTheModalSeam) {
     EXPECT_FALSE(w.executaPrintDialog1());
     EXPECT_EQ(modal->shown(), (std::vector<QString>{QStringLiteral("PrintDialog1"), QStringLiteral("PrintDialog1")}));
 }
+
+TEST(ConsultForm, TitleClickListsNullsLastAsTheServerOrders) {
+    Plugin plugin;
+    HostSession host;
+    plugin.DBSync(nullptr, host.connection.get(), nullptr);
+    host.fixture.insert("EMPRESA", {{"CODIGO_EMPRESA", 2}, {"RAZAO_SOCIAL", "ALFA"}, {"NOME_FANTASIA", "ZETA"}});
+    host.fixture.insert("EMPRESA", {{"CODIGO_EMPRESA", 3}, {"RAZAO_SOCIAL", "BETA"}});
+    host.fixture.insert("EMPRESA", {{"CODIGO_EMPRESA", 4}, {"RAZAO_SOCIAL", "GAMA"}, {"NOME_FANTASIA", "ALFA"}});
+
+    framework::TF_Consult_Form5 window;
+    db::Query q(compras::Data_Base());
+    db::DataSource ds(&q);
+    ui::DataGrid grid(&window);
+    grid.setDataSource(&ds);
+    window.bindTitleClicks(grid);
+    q.setSql({QStringLiteral("select codigo_empresa \"Código\", nome_fantasia \"Fantasia\""),
+              QStringLiteral("  from zavra_fis.empresa where codigo_empresa > 1")});
+    q.open();
+    emit grid.titleClicked(1);
+    std::vector<int> codes;
+    for (q.first(); !q.isEof(); q.next())
+        codes.push_back(static_cast<int>(q.field(QStringLiteral("Código")).asFloat()));
+    EXPECT_EQ(codes, (std::vector<int>{4, 2, 3}));
+}

@@ -64,9 +64,9 @@ TEST_F(Pesquisa5Test, TheListIsFirstOrderedByTheOrderColumn) {
             EXPECT_EQ(dlg.Query.sql().last(), QStringLiteral("ORDER BY \"Nome\""));
             const std::vector<int> got = codes(dlg.Query);
             ASSERT_EQ(got.size(), 11u);
-            EXPECT_EQ(got.front(), 5) << "the null name first";
-            EXPECT_EQ(got[1], 8);
-            EXPECT_EQ(got.back(), 11);
+            EXPECT_EQ(got.front(), 8);
+            EXPECT_EQ(got[9], 11);
+            EXPECT_EQ(got.back(), 5) << "the null name last, as the server orders";
             dlg.B_Cancela->click();
         },
         lookup(), 1, 2, 1, QStringLiteral("  Nome "));

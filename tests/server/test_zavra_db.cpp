@@ -94,6 +94,40 @@ TEST_F(ZavraDb, CheckReportsAMissingTableAndAMissingFile) {
     EXPECT_EQ(zavraDb("check " + file("nao-existe.db")).code, 1);
 }
 
+TEST_F(ZavraDb, CheckMigratesDatesOfAnOlderFileAndReportsImpossibleOnes) {
+    const std::string db = file("antigo.db");
+    ASSERT_EQ(zavraDb("init " + db).code, 0);
+    sqlite3* h = nullptr;
+    sqlite3_open(db.c_str(), &h);
+    // A version 1 file as other tools wrote it: a date without time, one with a 'T' and seconds'
+    // fractions, a Julian day number.
+    ASSERT_EQ(zavra::server::test::run(h, "PRAGMA user_version = 1;"
+                                          "INSERT INTO EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'A');"
+                                          "INSERT INTO ORDEM_SERVICO (SEQUENCIAL_ORDEM_SERVICO, CODIGO_EMPRESA, DATA_ABERTURA,"
+                                          " DESCRICAO_ORDEM_SERVICO, DATA_PRE_ENCERRAMENTO, DATA_ENCERRAMENTO) VALUES"
+                                          " (1, 1, '2024-01-15', 'OS', '2024-02-01T08:30:00.250', 2460355.5)"),
+              "");
+    sqlite3_close(h);
+    Outcome check = zavraDb("check " + db);
+    EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_NE(check.out.find("migração do esquema 1 para 2: 3 data(s) convertida(s)"), std::string::npos) << check.out;
+    sqlite3_open(db.c_str(), &h);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT DATA_ABERTURA || '|' || DATA_PRE_ENCERRAMENTO || '|' || DATA_ENCERRAMENTO FROM ORDEM_SERVICO",
+                       -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                 "2024-01-15 00:00:00|2024-02-01 08:30:00|2024-02-15 00:00:00");
+    sqlite3_finalize(st);
+    // An impossible date in the stored shape is not guessed at: check names it.
+    ASSERT_EQ(zavra::server::test::run(h, "UPDATE ORDEM_SERVICO SET DATA_ABERTURA = '2024-02-30 00:00:00'"), "");
+    sqlite3_close(h);
+    check = zavraDb("check " + db);
+    EXPECT_EQ(check.code, 1);
+    EXPECT_NE(check.err.find("coluna DATA_ABERTURA com 1 data(s) fora do formato"), std::string::npos) << check.err;
+    EXPECT_EQ(check.out.find("migração"), std::string::npos) << "migrated once";
+}
+
 TEST_F(ZavraDb, RolePasswordComesFromTheEnvironmentAndOnlyItsHashIsStored) {
     const std::string db = file("papel.db");
     const std::string password = "OUTRA0SENHA0DE0TESTE000000001";

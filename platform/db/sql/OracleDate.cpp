@@ -491,8 +491,10 @@ OracleDate OracleDate::parse(std::string_view text, std::string_view model) {
     if (hour12 && pm >= 0)
         d.hour = d.hour % 12 + (pm == 1 ? 12 : 0);
     checkYear(d.year);
-    if (d.day < 1 || d.day > daysInMonth(d.year, d.month))
+    if (d.day < 1 || d.day > 31)
         raiseOracleError(1847);
+    if (d.day > daysInMonth(d.year, d.month))
+        raiseOracleError(1839); // a day the month does not have (31/04, 29/02 of 2023)
     return d;
 }
 

@@ -20,6 +20,7 @@ std::string oracleErrorText(int code) {
     case 1424: return "caractere ausente ou inválido após o caractere de escape";
     case 1425: return "o caractere de escape deve ser uma string de caracteres de tamanho 1";
     case 1468: return "um predicado pode referenciar somente uma tabela com junção externa";
+    case 1476: return "o divisor é igual a zero";
     case 1481: return "modelo de formato de número inválido";
     case 1719: return "operador de junção externa (+) não permitido no operando de OR ou IN";
     case 1722: return "número inválido";
@@ -29,6 +30,7 @@ std::string oracleErrorText(int code) {
     case 1756: return "string entre aspas não finalizada adequadamente";
     case 1821: return "formato de data não reconhecido";
     case 1830: return "a imagem do formato de data termina antes de converter a string de entrada inteira";
+    case 1839: return "data inválida para o mês especificado";
     case 1841: return "ano (completo) deve estar entre -4713 e +9999, e diferente de 0";
     case 1843: return "mês inválido";
     case 1847: return "dia do mês deve estar entre 1 e o último dia do mês";

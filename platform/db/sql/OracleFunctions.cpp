@@ -6,10 +6,12 @@
 
 #include "platform/db/DatabaseError.h"
 #include "platform/db/sql/ConcatRewrite.h"
+#include "platform/db/sql/OracleArithmetic.h"
 #include "platform/db/sql/OracleDate.h"
 #include "platform/db/sql/OracleErrors.h"
 #include "platform/db/sql/OracleNumber.h"
 #include "platform/db/sql/OracleText.h"
+#include "platform/db/sql/SqliteValue.h"
 
 #include <QChar>
 
@@ -23,84 +25,7 @@ namespace zavra::db::sql {
 
 namespace {
 
-using Args = sqlite3_value**;
-
-bool isNull(sqlite3_value* v) {
-    int t = sqlite3_value_type(v);
-    return t == SQLITE_NULL || (t == SQLITE_TEXT && sqlite3_value_bytes(v) == 0);
-}
-bool isNumeric(sqlite3_value* v) {
-    int t = sqlite3_value_type(v);
-    return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
-}
-
-std::string textOf(sqlite3_value* v) {
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return std::to_string(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return OracleNumber::text(sqlite3_value_double(v));
-    case SQLITE_NULL: return {};
-    default: {
-        const char* p = static_cast<const char*>(sqlite3_value_blob(v));
-        return p ? std::string(p, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string();
-    }
-    }
-}
-
-double numberOf(sqlite3_value* v) {
-    if (isNumeric(v))
-        return sqlite3_value_double(v);
-    std::optional<double> d = OracleNumber::parse(textOf(v));
-    if (!d)
-        raiseOracleError(1722);
-    return *d;
-}
-
-long integerOf(sqlite3_value* v) {
-    double d = std::trunc(numberOf(v));
-    if (d > LONG_MAX / 2 || d < LONG_MIN / 2)
-        raiseOracleError(1722);
-    return static_cast<long>(d);
-}
-
-std::optional<OracleDate> dateOf(sqlite3_value* v) {
-    if (isNull(v))
-        return std::nullopt;
-    if (isNumeric(v))
-        raiseOracleError(932, "tipos de dados inconsistentes: esperava DATE obteve NUMBER");
-    std::optional<OracleDate> d = OracleDate::fromText(textOf(v));
-    if (!d)
-        raiseOracleError(1861);
-    return d;
-}
-
-void resultNumber(sqlite3_context* ctx, double d) {
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9e15)
-        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(d));
-    else
-        sqlite3_result_double(ctx, d);
-}
-
-void resultText(sqlite3_context* ctx, const std::string& s) {
-    if (s.empty())
-        sqlite3_result_null(ctx);
-    else
-        sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-}
-
-void needArgs(int argc, int min) {
-    if (argc < min)
-        raiseOracleError(938, "número de argumentos insuficientes para a função");
-}
-
-// Runs a function body; an exception becomes the statement's error, never crosses SQLite.
-template <void (*F)(sqlite3_context*, int, Args)>
-void guarded(sqlite3_context* ctx, int argc, Args argv) {
-    try {
-        F(ctx, argc, argv);
-    } catch (const std::exception& e) {
-        sqlite3_result_error(ctx, e.what(), -1);
-    }
-}
+using namespace value;
 
 // ---- general ----
 
@@ -498,6 +423,14 @@ void trimSide(sqlite3_context* ctx, int argc, Args a, bool leftSide, bool rightS
     resultText(ctx, encodeUtf8(s.substr(b, e - b)));
 }
 void trim(sqlite3_context* ctx, int argc, Args a) { trimSide(ctx, argc, a, true, true); }
+
+// ORA_TRIM(s, c, side): TRIM(LEADING | TRAILING | BOTH c FROM s); c must be one character.
+void trimChar(sqlite3_context* ctx, int, Args a) {
+    if (!isNull(a[1]) && decodeUtf8(textOf(a[1])).size() != 1)
+        raiseOracleError(30001, "o conjunto de corte deve ter apenas um caractere");
+    const std::string side = textOf(a[2]);
+    trimSide(ctx, 2, a, side != "TRAILING", side != "LEADING");
+}
 void ltrim(sqlite3_context* ctx, int argc, Args a) { trimSide(ctx, argc, a, true, false); }
 void rtrim(sqlite3_context* ctx, int argc, Args a) { trimSide(ctx, argc, a, false, true); }
 
@@ -507,13 +440,6 @@ void length(sqlite3_context* ctx, int, Args a) {
     else
         sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(decodeUtf8(textOf(a[0])).size()));
 }
-
-struct Function {
-    const char* name;
-    int args;
-    void (*call)(sqlite3_context*, int, Args);
-    bool deterministic = true;
-};
 
 const Function functions[] = {
     {"NVL", 2, guarded<nvl>},
@@ -552,6 +478,7 @@ const Function functions[] = {
     {"RPAD", 2, guarded<rpad>},
     {"RPAD", 3, guarded<rpad>},
     {"TRIM", 1, guarded<trim>},
+    {"ORA_TRIM", 3, guarded<trimChar>},
     {"LTRIM", 1, guarded<ltrim>},
     {"LTRIM", 2, guarded<ltrim>},
     {"RTRIM", 1, guarded<rtrim>},
@@ -562,6 +489,7 @@ const Function functions[] = {
 } // namespace
 
 void registerOracleFunctions(sqlite3* db) {
+    registerOracleArithmetic(db);
     for (const Function& f : functions) {
         int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         int rc = sqlite3_create_function_v2(db, f.name, f.args, flags, nullptr, f.call, nullptr, nullptr, nullptr);

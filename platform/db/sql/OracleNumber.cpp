@@ -2,6 +2,7 @@
 
 #include "platform/db/sql/OracleErrors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -103,6 +104,22 @@ double adjust(double value, int digits, bool roundHalfUp) {
 double OracleNumber::round(double value, int digits) { return adjust(value, digits, true); }
 
 double OracleNumber::truncate(double value, int digits) { return adjust(value, digits, false); }
+
+double OracleNumber::normalize(double value, double magnitude) {
+    const double m = std::max(std::fabs(magnitude), std::fabs(value));
+    if (!std::isfinite(value) || m < 1e-8 || m >= 1e15 || value == std::trunc(value))
+        return value;
+    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const int exponent = static_cast<int>(std::floor(std::log10(m)));
+    const int scale = 14 - exponent; // 15 significant digits of m; 1e-8 <= m < 1e15 keeps it in 0..22
+    if (scale < 0 || scale > 22)
+        return value;
+    const double p = powers[scale]; // exact: the quotient below is the nearest double of the decimal
+    const double decimal = std::nearbyint(value * p) / p;
+    const double ulp = std::nextafter(m, HUGE_VAL) - m;
+    return std::fabs(decimal - value) <= 2 * ulp ? decimal : value;
+}
 
 std::string OracleNumber::text(double value) {
     if (!std::isfinite(value))

@@ -16,6 +16,13 @@ public:
     static double round(double value, int digits);
     static double truncate(double value, int digits);
 
+    // The result of arithmetic on doubles as Oracle's decimal NUMBER gives it. `magnitude` is the
+    // largest operand of a sum or difference (the result itself for a product or quotient): a
+    // result within two units in the last place of that magnitude from a decimal of 15 significant
+    // digits at that magnitude is that decimal (0.1 + 0.2 is 0.3, 1.15 - 1 is 0.15); any other
+    // value (2/3) is kept as it is.
+    static double normalize(double value, double magnitude = 0);
+
     // The text Oracle gives a number where text is needed.
     static std::string text(double value);
 

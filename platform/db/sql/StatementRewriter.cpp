@@ -1,11 +1,15 @@
 #include "platform/db/sql/StatementRewriter.h"
 
+#include "platform/db/sql/ArithmeticRewrite.h"
 #include "platform/db/sql/ClauseOrderRewrite.h"
 #include "platform/db/sql/ConcatRewrite.h"
+#include "platform/db/sql/FunctionFormRewrite.h"
 #include "platform/db/sql/LiteralRewrite.h"
 #include "platform/db/sql/NameRewrite.h"
 #include "platform/db/sql/OracleErrors.h"
+#include "platform/db/sql/OracleArithmetic.h"
 #include "platform/db/sql/OuterJoinRewrite.h"
+#include "platform/db/sql/RownumRewrite.h"
 #include "platform/db/sql/SelectListRewrite.h"
 
 #include <algorithm>
@@ -25,6 +29,17 @@ bool isJoinWord(const Node& n) {
 
 Nodes slice(const Nodes& seq, size_t b, size_t e) {
     return Nodes(seq.begin() + static_cast<long>(b), seq.begin() + static_cast<long>(std::min(e, seq.size())));
+}
+
+// A query that gives exactly one row: SELECT of one aggregate, with no GROUP BY nor set operator.
+bool oneAggregateRow(const Nodes& q) {
+    if (q.size() < 4 || !q[0].isWord("SELECT") || !q[2].isParen() || !(q[3].isWord("AS") || q[3].isWord("FROM")))
+        return false;
+    const bool aggregate = q[1].isWord("MAX") || q[1].isWord("MIN") || q[1].isWord("COUNT") || q[1].isWord("SUM") ||
+                           q[1].isWord("AVG");
+    return aggregate && std::none_of(q.begin(), q.end(), [](const Node& n) {
+               return n.isWord("GROUP") || isSetOperator(n);
+           });
 }
 
 bool isName(const Node& n) { return n.isLeaf(Token::Kind::Word) || n.isLeaf(Token::Kind::Quoted); }
@@ -55,21 +70,38 @@ StatementRewriter::Result StatementRewriter::rewrite(Nodes& st) {
     } else {
         raiseOracleError(900);
     }
+    RownumRewrite::nextValOncePerRow(st);
     return r;
 }
 
 void StatementRewriter::expression(Nodes& seq) {
-    for (Node& n : seq) {
+    for (size_t i = 0; i < seq.size(); ++i) {
+        Node& n = seq[i];
         if (n.kind == Node::Kind::Leaf)
             continue;
-        if (n.isQueryParen())
-            query(n.kids);
-        else
+        if (!n.isQueryParen()) {
             expression(n.kids);
+            continue;
+        }
+        Names names = query(n.kids);
+        const bool scalar = i == 0 || !(seq[i - 1].isWord("IN") || seq[i - 1].isWord("EXISTS") ||
+                                        seq[i - 1].isWord("ANY") || seq[i - 1].isWord("SOME") ||
+                                        seq[i - 1].isWord("ALL"));
+        if (scalar && names && names->size() == 1 && !oneAggregateRow(n.kids)) {
+            // A scalar subquery gives one row at most (ORA-01427), which SQLite does not check.
+            Nodes value{makeLeaf(Token::Kind::Quoted, names->front(), "")};
+            Nodes single{makeWord("SELECT", "")};
+            appendNodes(single, makeCall(kSingleRowFunction, {std::move(value)}, " "));
+            single.push_back(makeWord("FROM"));
+            single.push_back(makeParen(std::move(n.kids), " "));
+            n.kids = std::move(single);
+        }
     }
+    FunctionFormRewrite::apply(seq);
     NameRewrite::applyExpression(seq, m_catalog);
     LiteralRewrite::apply(seq);
     ConcatRewrite::apply(seq);
+    ArithmeticRewrite::apply(seq);
 }
 
 StatementRewriter::Names StatementRewriter::query(Nodes& seq) {
@@ -151,9 +183,15 @@ StatementRewriter::Names StatementRewriter::select(Nodes& member) {
     ClauseOrderRewrite::Select s = ClauseOrderRewrite::split(std::move(member));
 
     std::vector<SelectListRewrite::Item> items = SelectListRewrite::split(std::move(s.list));
+    // DUAL is left out of FROM unless the select list reads its column (a * or DUMMY).
+    const bool readsDual = std::any_of(items.begin(), items.end(), [](const SelectListRewrite::Item& item) {
+        return item.star || std::any_of(item.expr.begin(), item.expr.end(), [](const Node& n) { return n.isWord("DUMMY"); });
+    });
     for (SelectListRewrite::Item& item : items)
-        if (!item.star)
+        if (!item.star) {
+            RownumRewrite::rowNumbers(item.expr);
             expression(item.expr);
+        }
         else
             NameRewrite::applyExpression(item.expr, m_catalog);
     s.list = SelectListRewrite::join(std::move(items)); // keeps each item's name
@@ -166,12 +204,18 @@ StatementRewriter::Names StatementRewriter::select(Nodes& member) {
         if (ansi) {
             ansiFrom(body);
         } else {
-            from = fromItems(body);
+            from = fromItems(body, readsDual);
             if (from.empty())
                 s.from.reset(); // FROM DUAL: SQLite selects without FROM
         }
     }
     bool joined = false;
+    std::optional<Nodes> limit;
+    if (s.where) {
+        limit = RownumRewrite::takeLimit(s.where->body);
+        if (s.where->body.empty())
+            s.where.reset();
+    }
     if (s.where) {
         expression(s.where->body);
         if (OuterJoinRewrite::hasMark(s.where->body)) {
@@ -200,7 +244,13 @@ StatementRewriter::Names StatementRewriter::select(Nodes& member) {
     for (std::optional<ClauseOrderRewrite::Clause>* c : {&s.groupBy, &s.having, &s.orderBy, &s.startWith, &s.connectBy})
         if (c->has_value())
             expression((*c)->body);
+    if (s.orderBy)
+        RownumRewrite::nullsAsOracle(s.orderBy->body);
     member = ClauseOrderRewrite::assemble(std::move(s));
+    if (limit) {
+        member.push_back(makeWord("LIMIT"));
+        appendNodes(member, std::move(*limit));
+    }
 
     // Result names; a * is known only over subqueries whose own names are known.
     std::vector<std::string> names;
@@ -224,7 +274,7 @@ StatementRewriter::Names StatementRewriter::select(Nodes& member) {
     return names;
 }
 
-std::vector<StatementRewriter::FromItem> StatementRewriter::fromItems(Nodes& body) {
+std::vector<StatementRewriter::FromItem> StatementRewriter::fromItems(Nodes& body, bool keepDual) {
     std::vector<FromItem> items;
     for (Nodes& part : splitNodes(std::move(body), [](const Node& n) { return n.isLeaf(Token::Kind::Comma); })) {
         if (part.empty())
@@ -245,8 +295,25 @@ std::vector<StatementRewriter::FromItem> StatementRewriter::fromItems(Nodes& bod
                 items.push_back(std::move(item));
                 continue;
             }
-            if (NameRewrite::isDual(chain) && (e == part.size() || (e + 1 == part.size() && isName(part[e]))))
-                continue; // DUAL: SQLite selects without a table
+            if (NameRewrite::isDual(chain) && (e == part.size() || (e + 1 == part.size() && isName(part[e])))) {
+                if (!keepDual)
+                    continue; // DUAL: SQLite selects without a table
+                // Its one row and column, for SELECT * FROM DUAL.
+                Nodes row{makeWord("SELECT", ""), makeLeaf(Token::Kind::String, "X"), makeWord("AS"), makeWord("DUMMY")};
+                item.nodes.push_back(makeParen(std::move(row), leadOf(part[0])));
+                item.nodes.push_back(makeWord("DUAL"));
+                item.name = "DUAL";
+                item.columns = std::vector<std::string>{"DUMMY"};
+                i = e;
+                if (i < part.size()) {
+                    item.name = nameOf(part[i]);
+                    item.nodes.back() = part[i];
+                    leadOf(item.nodes.back()) = " ";
+                    ++i;
+                }
+                items.push_back(std::move(item));
+                continue;
+            }
             item.nodes = table(chain);
             item.name = nameOf(item.nodes.back());
             i = e;

@@ -37,7 +37,7 @@ private:
 
     Names query(Nodes& seq);
     Names select(Nodes& member);
-    std::vector<FromItem> fromItems(Nodes& body);
+    std::vector<FromItem> fromItems(Nodes& body, bool keepDual);
     void ansiFrom(Nodes& body);
     Nodes table(const Nodes& chain);
     void insert(Nodes& seq);

@@ -155,8 +155,8 @@ TEST(SqlCorpus, KeyRewrites) {
         {"relatorio_resumo.sql",
          {"SELECT V.*,\nORA_CONCAT('(', TO_CHAR(E.CODIGO_EMPRESA,'09'), ') ', E.RAZAO_SOCIAL) AS \"RAZAO_SOCIAL\""}},
         {"pesquisa2_filtro_ordem.sql",
-         {"SELECT * FROM (\nSELECT CODIGO_FAMILIA AS \"Código\", NOME AS \"Nome\" FROM FAMILIA ORDER BY NOME\n)\nWHERE "
-          "UPPER(\"Nome\") LIKE ?1\nORDER BY \"Código\""}},
+         {"SELECT * FROM (\nSELECT CODIGO_FAMILIA AS \"Código\", NOME AS \"Nome\" FROM FAMILIA ORDER BY NOME NULLS LAST\n)\nWHERE "
+          "UPPER(\"Nome\") LIKE ?1\nORDER BY \"Código\" NULLS LAST"}},
         {"detalhe_contas_elegiveis.sql", {"\nWHERE CÓDIGO = ?", "SELECT X.*, '0' AS \"MENSAGEM\""}},
     };
     for (const KeyRewrite& c : cases) {

@@ -187,8 +187,9 @@ TEST_F(OracleFunctions, ToDateReadsFormatsAndRejectsBadDates) {
     // A date bound as a date stays that date.
     EXPECT_EQ(db.value("TO_DATE(:D, 'DD/MM/YYYY')", {{"D", std::string("2024-03-05 10:00:00")}}),
               "2024-03-05 10:00:00");
-    fails("TO_DATE('31/02/2024', 'DD/MM/YYYY')", "ORA-01847: dia do mês deve estar entre 1 e o último dia do mês");
-    fails("TO_DATE('29/02/2023', 'DD/MM/YYYY')", "ORA-01847: dia do mês deve estar entre 1 e o último dia do mês");
+    fails("TO_DATE('31/02/2024', 'DD/MM/YYYY')", "ORA-01839: data inválida para o mês especificado");
+    fails("TO_DATE('29/02/2023', 'DD/MM/YYYY')", "ORA-01839: data inválida para o mês especificado");
+    fails("TO_DATE('32/01/2024', 'DD/MM/YYYY')", "ORA-01847: dia do mês deve estar entre 1 e o último dia do mês");
     fails("TO_DATE('05/13/2024', 'DD/MM/YYYY')", "ORA-01843: mês inválido");
     fails("TO_DATE('xx/03/2024', 'DD/MM/YYYY')",
           "ORA-01858: foi encontrado um caractere não numérico onde se esperava um numérico");

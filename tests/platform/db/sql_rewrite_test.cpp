@@ -152,9 +152,9 @@ TEST(SqlConcat, ChainsFollowOraclePrecedence) {
     check({
         {"select a || b x from t", "SELECT ORA_CONCAT(A, B) AS \"X\" FROM T"},
         {"select a||b||c x from t", "SELECT ORA_CONCAT(A, B, C) AS \"X\" FROM T"},
-        {"select a + b || c x from t", "SELECT ORA_CONCAT(A + B, C) AS \"X\" FROM T"},
-        {"select a || b + c x from t", "SELECT ORA_CONCAT(A, B) + C AS \"X\" FROM T"},
-        {"select a * b || c x from t", "SELECT ORA_CONCAT(A * B, C) AS \"X\" FROM T"},
+        {"select a + b || c x from t", "SELECT ORA_CONCAT(ORA_ADD(A, B), C) AS \"X\" FROM T"},
+        {"select a || b + c x from t", "SELECT ORA_ADD(ORA_CONCAT(A, B), C) AS \"X\" FROM T"},
+        {"select a * b || c x from t", "SELECT ORA_CONCAT(ORA_MUL(A, B), C) AS \"X\" FROM T"},
         {"select a || - b x from t", "SELECT ORA_CONCAT(A, - B) AS \"X\" FROM T"},
         {"select f(a || b) x from t", "SELECT F(ORA_CONCAT(A, B)) AS \"X\" FROM T"},
         {"select x.a || case when b = 1 then 'u' end || f(1) y from t",
@@ -170,7 +170,7 @@ TEST(SqlConcat, ChainsFollowOraclePrecedence) {
 TEST(SqlClauses, HavingBeforeGroupByAndForUpdate) {
     check({
         {"select a, count(*) n from t having count(*) > 1 group by a order by a",
-         "SELECT A AS \"A\", COUNT(*) AS \"N\" FROM T GROUP BY A HAVING COUNT(*) > 1 ORDER BY A"},
+         "SELECT A AS \"A\", COUNT(*) AS \"N\" FROM T GROUP BY A HAVING COUNT(*) > 1 ORDER BY A NULLS LAST"},
         {"select a from t where b = 1 for update", "SELECT A AS \"A\" FROM T WHERE B = 1"},
         {"select a from t where b in (select c from u having count(*) > 0 group by c)",
          "SELECT A AS \"A\" FROM T WHERE B IN (SELECT C AS \"C\" FROM U GROUP BY C HAVING COUNT(*) > 0)"},
@@ -183,7 +183,7 @@ TEST(SqlClauses, SetOperatorsAndBracketedMembers) {
     check({
         {"select a from t minus select a from u", "SELECT A AS \"A\" FROM T EXCEPT SELECT A AS \"A\" FROM U"},
         {"(select a from t) union (select b from u) order by 1",
-         "SELECT * FROM (SELECT A AS \"A\" FROM T) UNION SELECT * FROM (SELECT B AS \"B\" FROM U) ORDER BY 1"},
+         "SELECT * FROM (SELECT A AS \"A\" FROM T) UNION SELECT * FROM (SELECT B AS \"B\" FROM U) ORDER BY 1 NULLS LAST"},
         {"select * from (select a from t union all select 0 from dual)",
          "SELECT * FROM (SELECT A AS \"A\" FROM T UNION ALL SELECT 0 AS \"0\")"},
         {"with w as (select a from zavra_mat.t) select w.a from w", "WITH W AS (SELECT A AS \"A\" FROM T) SELECT W.A AS \"A\" FROM W"},
@@ -389,3 +389,67 @@ TEST(SqlPipeline, NestedSubqueriesAllRewritten) {
 }
 
 } // namespace
+
+// ---- Oracle's arithmetic, ordering, rows and keyword arguments ----
+
+TEST(SqlArithmetic, OperatorsBecomeOracleFunctionsWithOraclePrecedence) {
+    check({
+        {"select a / b x from t", "SELECT ORA_DIV(A, B) AS \"X\" FROM T"},
+        {"select a + b * c x from t", "SELECT ORA_ADD(A, ORA_MUL(B, C)) AS \"X\" FROM T"},
+        {"select a - b - c x from t", "SELECT ORA_SUB(ORA_SUB(A, B), C) AS \"X\" FROM T"},
+        {"select (a + b) / 2 x from t", "SELECT ORA_DIV((ORA_ADD(A, B)), 2) AS \"X\" FROM T"},
+        {"select f(a) * -1 x from t", "SELECT ORA_MUL(F(A), -1) AS \"X\" FROM T"},
+        {"select -a x from t", "SELECT -A AS \"X\" FROM T"},
+        {"select count(*) n from t", "SELECT COUNT(*) AS \"N\" FROM T"},
+        {"select t.* from t where d <= :d + 1", "SELECT T.* FROM T WHERE D <= ORA_ADD(?1, 1)"},
+        {"select 'x' + 1 x from t", "SELECT ORA_ADD(TO_NUMBER('x'), 1) AS \"X\" FROM T"},
+        {"select date '2024-03-01' - 1 x from t", "SELECT ORA_SUB('2024-03-01 00:00:00', 1) AS \"X\" FROM T"},
+        {"select case when a > 0 then b / a else 0 end x from t",
+         "SELECT CASE WHEN A > 0 THEN ORA_DIV(B, A) ELSE 0 END AS \"X\" FROM T"},
+    });
+}
+
+TEST(SqlArithmetic, TextComparedWithANumberIsReadAsANumber) {
+    check({
+        {"select 1 x from t where 10 > '9'", "SELECT 1 AS \"X\" FROM T WHERE 10 > TO_NUMBER('9')"},
+        {"select 1 x from t where '9' < count(*)", "SELECT 1 AS \"X\" FROM T WHERE TO_NUMBER('9') < COUNT(*)"},
+        {"select 1 x from t where a = 'S' and '10' > '9'", "SELECT 1 AS \"X\" FROM T WHERE A = 'S' AND '10' > '9'"},
+    });
+}
+
+TEST(SqlOrdering, NullsWhereOraclePutsThem) {
+    check({
+        {"select a from t order by a, b desc", "SELECT A AS \"A\" FROM T ORDER BY A NULLS LAST, B DESC NULLS FIRST"},
+        {"select a from t order by a desc nulls last", "SELECT A AS \"A\" FROM T ORDER BY A DESC NULLS LAST"},
+        {"select a from t order by a asc", "SELECT A AS \"A\" FROM T ORDER BY A ASC NULLS LAST"},
+    });
+}
+
+TEST(SqlRows, RownumDualAndNextVal) {
+    check({
+        {"select a from (select a from t order by a) where rownum <= 3",
+         "SELECT A AS \"A\" FROM (SELECT A AS \"A\" FROM T ORDER BY A NULLS LAST) LIMIT 3"},
+        {"select a from t where b = 1 and rownum < :n", "SELECT A AS \"A\" FROM T WHERE B = 1 LIMIT ORA_SUB(?1, 1)"},
+        {"select a from t where 1 >= rownum", "SELECT A AS \"A\" FROM T LIMIT 1"},
+        {"select rownum r from t", "SELECT ROW_NUMBER() OVER () AS \"R\" FROM T"},
+        {"select * from dual", "SELECT * FROM (SELECT 'X' AS DUMMY) DUAL"},
+        {"select 1 x from dual", "SELECT 1 AS \"X\""},
+        {"select s.nextval a, zavra_mat.s.nextval b, q.nextval c from dual",
+         "SELECT NEXTVAL('S') AS \"A\", CURRVAL('ZAVRA_MAT.S') AS \"B\", NEXTVAL('Q') AS \"C\""},
+        {"select (select b from u where u.a = t.a) x from t",
+         "SELECT (SELECT ORA_SINGLE(\"B\") FROM (SELECT B AS \"B\" FROM U WHERE U.A = T.A)) AS \"X\" FROM T"},
+        {"select (select max(b) from u) x from t", "SELECT (SELECT MAX(B) AS \"MAX(B)\" FROM U) AS \"X\" FROM T"},
+    });
+}
+
+TEST(SqlFunctionForms, ExtractTrimAndSum) {
+    check({
+        {"select extract(year from d) y from t", "SELECT ORA_EXTRACT('YEAR', D) AS \"Y\" FROM T"},
+        {"select trim(leading '0' from a) x from t", "SELECT ORA_TRIM(A, '0', 'LEADING') AS \"X\" FROM T"},
+        {"select trim('x' from a) x from t", "SELECT ORA_TRIM(A, 'x', 'BOTH') AS \"X\" FROM T"},
+        {"select trim(trailing from a) x from t", "SELECT ORA_TRIM(A, ' ', 'TRAILING') AS \"X\" FROM T"},
+        {"select trim(a) x from t", "SELECT TRIM(A) AS \"X\" FROM T"},
+        {"select sum(a) s from t", "SELECT ORA_SUM(A) AS \"S\" FROM T"},
+    });
+    EXPECT_EQ(code("select extract(week from d) from t"), 907);
+}
