@@ -1,11 +1,13 @@
 #include "host/Host.h"
 
 #include "host/ModuleLibrary.h"
+#include "host/UnattendedPrompter.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Params.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/report/PrintOutput.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/Prompter.h"
 #include "server/CalendarDay.h"
 #include "server/DatabaseTool.h"
 #include "server/DemoData.h"
@@ -37,12 +39,14 @@ bool createDemo(const QString& path) {
     init.demo = true;
     const QDate today = QDate::currentDate();
     init.today = server::CalendarDay(today.year(), today.month(), today.day());
-    const QByteArray role = qgetenv(server::DatabaseTool::kRolePasswordVariable);
-    init.rolePassword = role.isEmpty() ? server::DatabaseTool::kDefaultRolePassword : role.toStdString();
+    // Set but empty is refused by init, never taken for the demo password.
+    init.rolePassword = qEnvironmentVariableIsSet(server::DatabaseTool::kRolePasswordVariable)
+                            ? qgetenv(server::DatabaseTool::kRolePasswordVariable).toStdString()
+                            : server::DatabaseTool::kDefaultRolePassword;
     std::ostringstream out, err;
     std::fprintf(stderr, "zavra: creating the demo database %s ...\n", qPrintable(path));
     if (server::DatabaseTool::init(path.toStdString(), init, out, err) != 0) {
-        fail(QStringLiteral("cannot create the demo database: ") + QString::fromStdString(err.str()));
+        fail(QStringLiteral("cannot create the demo database: ") + QString::fromStdString(err.str()).remove(QStringLiteral("zavra-db: ")));
         return false;
     }
     return true;
@@ -55,6 +59,7 @@ public:
     int run(QWidget& window) override { return capture(window); }
     int showAndWait(QWidget& window) override { return capture(window); }
     bool saved() const { return m_saved; }
+    bool shown() const { return m_done; }
 
     int capture(QWidget& window) {
         if (m_done) {
@@ -107,7 +112,26 @@ QString defaultDatabasePath() {
     return QDir(base).filePath(QStringLiteral("zavra/zavra.db"));
 }
 
+// Why the screenshot cannot be written where asked; empty when it can.
+QString screenshotProblem(const QString& file) {
+    const QFileInfo info(file);
+    if (info.isDir())
+        return QStringLiteral("cannot save the screenshot as %1: it is a folder").arg(file);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("cannot save the screenshot as %1: the folder %2 does not exist").arg(file, folder.filePath());
+    if (!folder.isWritable() || (info.exists() && !info.isWritable()))
+        return QStringLiteral("cannot save the screenshot as %1: no permission to write there").arg(file);
+    return QString();
+}
+
 int runHost(const HostOptions& options) {
+    if (!options.screenshot.isEmpty()) {
+        if (const QString problem = screenshotProblem(options.screenshot); !problem.isEmpty()) {
+            fail(problem);
+            return 1;
+        }
+    }
     server::install();
     if (!options.printToPdf.isEmpty())
         report::PrintOutput::setPdfRedirect(options.printToPdf);
@@ -159,11 +183,14 @@ int runHost(const HostOptions& options) {
 
 
     std::unique_ptr<ui::Modal> previousModal;
+    std::unique_ptr<ui::Prompter> previousPrompter;
     ScreenshotModal* screenshot = nullptr;
     if (!options.screenshot.isEmpty()) {
         auto m = std::make_unique<ScreenshotModal>(options.screenshot, options.execute);
         screenshot = m.get();
         previousModal = ui::Modal::setInstance(std::move(m));
+        // Nobody is there to answer a message box: answer and record it, never wait.
+        previousPrompter = ui::Prompter::setInstance(std::make_unique<UnattendedPrompter>());
     }
 
     int code = 0;
@@ -180,10 +207,12 @@ int runHost(const HostOptions& options) {
     module.unload();
     if (screenshot) {
         if (!screenshot->saved() && code == 0) {
-            fail(QStringLiteral("no window was shown to save as %1").arg(options.screenshot));
+            fail(screenshot->shown() ? QStringLiteral("could not write the screenshot %1").arg(options.screenshot)
+                                     : QStringLiteral("no window was shown to save as %1").arg(options.screenshot));
             code = 1;
         }
         ui::Modal::setInstance(std::move(previousModal));
+        ui::Prompter::setInstance(std::move(previousPrompter));
     }
     return code;
 }
