@@ -24,12 +24,13 @@ namespace {
 // A handle with the server installed, closed on every path (also when installing fails).
 class Handle {
 public:
-    enum class Mode { Create, ReadOnly };
+    enum class Mode { Create, Write, ReadOnly };
 
     Handle(const std::string& file, Mode mode) {
         const bool readOnly = mode == Mode::ReadOnly;
         const std::string name = readOnly ? db::readOnlyName(file) : file;
-        const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                   : SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
         int rc = sqlite3_open_v2(name.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
@@ -192,7 +193,8 @@ int DatabaseTool::init(const std::string& file, const InitOptions& options, std:
         }
         stage("substituido");
         {
-            Handle h(file, Handle::Mode::ReadOnly);
+            // Read-write, so that closing it, as the last connection, leaves no -wal/-shm behind.
+            Handle h(file, Handle::Mode::Write);
             const std::string problem = verify(h.get(), "PRAGMA quick_check");
             if (!problem.empty()) {
                 err << "zavra-db: " << file << " não passou na verificação depois de substituído: " << problem << "\n";
