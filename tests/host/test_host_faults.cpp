@@ -184,8 +184,9 @@ TEST(CommandLineFuzz, HostAndAnalyseOptions) {
             for (const double code : {o.company, o.material, o.family, o.group, o.warehouse, o.identification})
                 ASSERT_TRUE(code >= 0 && code <= 999999999 && code == static_cast<qint64>(code)) << qPrintable(args.join(' '));
             ASSERT_EQ(o.periodFrom.has_value(), o.periodTo.has_value()) << qPrintable(args.join(' '));
-            if (o.periodFrom)
+            if (o.periodFrom) {
                 ASSERT_LE(*o.periodFrom, *o.periodTo);
+            }
             ASSERT_TRUE(o.help || !o.dbPath.isEmpty());
         }
     }
