@@ -6,6 +6,7 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/core/Formats.h"
 #include "platform/db/Database.h"
+#include "platform/db/Params.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqliteConnection.h"
 #include "purchase/AnaliseConsumo.h"
@@ -61,6 +62,24 @@ QString csvValue(const db::Variant& value) {
     }
 }
 
+// The company rights the host applies when it opens the window: the session's company must be
+// one the user may see (the server refuses others with ORA-20003). Company 0 stands for every
+// company here, so it needs the right to every one. Empty when allowed.
+QString companyRefusal(db::SqliteConnection& connection, double company) {
+    if (company != 0) {
+        db::Params p;
+        p.param(QStringLiteral("empresa")).setAsFloat(company);
+        connection.execute(QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(:empresa); END;"), p); // throws when refused
+        return QString();
+    }
+    const db::StatementResult hidden = connection.execute(
+        QStringLiteral("SELECT COUNT(*) FROM ZAVRA_FIS.EMPRESA WHERE ZAVRA.PERMISSAO_EMPRESA(CODIGO_EMPRESA) = 0"), db::Params());
+    if (hidden.rows.rowCount() == 1 && hidden.rows.value(0, 0).toFloat() == 0)
+        return QString();
+    return QStringLiteral("the user %1 may not see every company: give --company with one the user may see")
+        .arg(connection.userName());
+}
+
 } // namespace
 
 QString analyseUsage() {
@@ -70,7 +89,8 @@ QString analyseUsage() {
         "\n"
         "Options (codes: 0 means every code):\n"
         "  --db FILE             database file (required)\n"
-        "  --company N           company of the open orders and requests (default 1; 0: every company)\n"
+        "  --company N           company of the open orders and requests (default 1; 0: every company);\n"
+        "                        the user ($USER) must have the right to it, as in the window\n"
         "  --material N          material code\n"
         "  --family N            family code\n"
         "  --group N             group code\n"
@@ -96,13 +116,12 @@ AnalyseParse parseAnalyseOptions(const QStringList& args) {
             QString text;
             if (!value(text))
                 return false;
-            bool ok = false;
-            const double v = text.trimmed().toDouble(&ok);
-            if (!ok || v < 0) {
-                r.error = QStringLiteral("%1 needs a code, not '%2'").arg(a, text);
+            const std::optional<double> v = wholeCode(text);
+            if (!v) {
+                r.error = QStringLiteral("%1 needs a code (a whole number from 0 to %2), not '%3'").arg(a).arg(kMaxCode).arg(text);
                 return false;
             }
-            out = v;
+            out = *v;
             return true;
         };
         auto date = [&](std::optional<QDate>& out) {
@@ -140,6 +159,10 @@ AnalyseParse parseAnalyseOptions(const QStringList& args) {
                     ok = false;
                 }
         } else if (a == QLatin1String("--period")) {
+            if (i + 2 >= args.size() || args[i + 1].startsWith(QLatin1String("--")) || args[i + 2].startsWith(QLatin1String("--"))) {
+                r.error = QStringLiteral("--period needs two dates, FROM and TO (dd/mm/yyyy)");
+                return r;
+            }
             ok = date(o.periodFrom) && date(o.periodTo);
             if (ok && *o.periodFrom > *o.periodTo) {
                 r.error = QStringLiteral("--period: the end date is before the start date");
@@ -200,6 +223,10 @@ int runAnalyse(const QStringList& arguments) {
         if (!problems.empty()) {
             fail(QStringLiteral("%1 is not a purchase module database (%2)")
                      .arg(o.dbPath, QString::fromStdString(problems.front())));
+            return 1;
+        }
+        if (const QString refusal = companyRefusal(connection, o.company); !refusal.isEmpty()) {
+            fail(refusal);
             return 1;
         }
         db::Database database(QStringLiteral("Data_Base"));

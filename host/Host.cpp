@@ -3,6 +3,7 @@
 
 #include "host/ModuleLibrary.h"
 #include "host/Tour.h"
+#include "host/UnattendedPrompter.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Params.h"
 #include "platform/db/SqliteConnection.h"
@@ -42,34 +43,18 @@ bool createDemo(const QString& path) {
     init.demo = true;
     const QDate today = QDate::currentDate();
     init.today = server::CalendarDay(today.year(), today.month(), today.day());
-    const QByteArray role = qgetenv(server::DatabaseTool::kRolePasswordVariable);
-    init.rolePassword = role.isEmpty() ? server::DatabaseTool::kDefaultRolePassword : role.toStdString();
+    // Set but empty is refused by init, never taken for the demo password.
+    init.rolePassword = qEnvironmentVariableIsSet(server::DatabaseTool::kRolePasswordVariable)
+                            ? qgetenv(server::DatabaseTool::kRolePasswordVariable).toStdString()
+                            : server::DatabaseTool::kDefaultRolePassword;
     std::ostringstream out, err;
     std::fprintf(stderr, "zavra: creating the demo database %s ...\n", qPrintable(path));
     if (server::DatabaseTool::init(path.toStdString(), init, out, err) != 0) {
-        fail(QStringLiteral("cannot create the demo database: ") + QString::fromStdString(err.str()));
+        fail(QStringLiteral("cannot create the demo database: ") + QString::fromStdString(err.str()).remove(QStringLiteral("zavra-db: ")));
         return false;
     }
     return true;
 }
-
-// Answers the message boxes of an unattended run without waiting: each text goes to standard error
-// and the answer is the one that changes nothing (OK; No or Cancel to a question).
-class UnattendedPrompter : public ui::Prompter {
-public:
-    ui::Answer ask(ui::MessageKind, const QString& text, ui::Buttons buttons, const QString&, QWidget*) override {
-        std::fprintf(stderr, "zavra: message: %s\n", qPrintable(text.simplified()));
-        switch (buttons) {
-        case ui::Buttons::YesNo:
-            return ui::Answer::No;
-        case ui::Buttons::YesNoCancel:
-            return ui::Answer::Cancel;
-        case ui::Buttons::Ok:
-            break;
-        }
-        return ui::Answer::Ok;
-    }
-};
 
 // Shows the module's window for a screenshot instead of waiting for a user. Windows the module
 // shows modally meanwhile (the request detail window after "&Adiciona", the error dialog) are
@@ -81,6 +66,7 @@ public:
     int run(QWidget& window) override { return capture(window); }
     int showAndWait(QWidget& window) override { return capture(window); }
     bool saved() const { return m_saved; }
+    bool shown() const { return m_done; }
 
     int capture(QWidget& window) {
         if (m_done) {
@@ -157,7 +143,26 @@ QString defaultDatabasePath() {
     return QDir(base).filePath(QStringLiteral("zavra/zavra.db"));
 }
 
+// Why the screenshot cannot be written where asked; empty when it can.
+QString screenshotProblem(const QString& file) {
+    const QFileInfo info(file);
+    if (info.isDir())
+        return QStringLiteral("cannot save the screenshot as %1: it is a folder").arg(file);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("cannot save the screenshot as %1: the folder %2 does not exist").arg(file, folder.filePath());
+    if (!folder.isWritable() || (info.exists() && !info.isWritable()))
+        return QStringLiteral("cannot save the screenshot as %1: no permission to write there").arg(file);
+    return QString();
+}
+
 int runHost(const HostOptions& options) {
+    if (!options.screenshot.isEmpty()) {
+        if (const QString problem = screenshotProblem(options.screenshot); !problem.isEmpty()) {
+            fail(problem);
+            return 1;
+        }
+    }
     server::install();
     if (!options.printToPdf.isEmpty())
         report::PrintOutput::setPdfRedirect(options.printToPdf);
@@ -215,6 +220,7 @@ int runHost(const HostOptions& options) {
         auto m = std::make_unique<ScreenshotModal>(options.screenshot, options.execute, options.add);
         screenshot = m.get();
         previousModal = ui::Modal::setInstance(std::move(m));
+        // Nobody is there to answer a message box: answer and record it, never wait.
         previousPrompter = ui::Prompter::setInstance(std::make_unique<UnattendedPrompter>());
     }
 
@@ -254,7 +260,8 @@ int runHost(const HostOptions& options) {
     }
     if (screenshot) {
         if (!screenshot->saved() && code == 0) {
-            fail(QStringLiteral("no window was shown to save as %1").arg(options.screenshot));
+            fail(screenshot->shown() ? QStringLiteral("could not write the screenshot %1").arg(options.screenshot)
+                                     : QStringLiteral("no window was shown to save as %1").arg(options.screenshot));
             code = 1;
         }
         ui::Modal::setInstance(std::move(previousModal));

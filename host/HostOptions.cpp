@@ -51,13 +51,14 @@ ParseResult parseHostOptions(const QStringList& args) {
             QString text;
             if (!value(text))
                 return r;
-            bool ok = false;
-            const double c = text.toDouble(&ok);
-            if (!ok || c < 0) {
-                r.error = QStringLiteral("--company needs a company code, not '%1'").arg(text);
+            const std::optional<double> c = wholeCode(text);
+            if (!c) {
+                r.error = QStringLiteral("--company needs a company code (a whole number from 0 to %1), not '%2'")
+                              .arg(kMaxCode)
+                              .arg(text);
                 return r;
             }
-            o.company = c;
+            o.company = *c;
         } else if (a == QLatin1String("--modal")) {
             o.modal = true;
         } else if (a == QLatin1String("--non-modal")) {

@@ -8,6 +8,8 @@
 
 #include <map>
 
+#include <unistd.h>
+
 namespace zavra::compras {
 
 QString ModuleSettings::filePath() {
@@ -26,6 +28,11 @@ std::map<QString, QString> readPrivateFile(const QString& path) {
     const auto open = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     if (info.permissions() & open)
         return values; // readable by others: not trusted with passwords
+    // Someone else's file, or one in a folder anybody may write to (and so swap the file), could
+    // point the module at another server: trusted only when the user owns it, in a folder not open to all.
+    const QFileInfo folder(info.absolutePath());
+    if (info.ownerId() != ::getuid() || (folder.permissions() & QFileDevice::WriteOther))
+        return values;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return values;

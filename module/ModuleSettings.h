@@ -6,7 +6,8 @@
 // Read from the environment (ZAVRA_SERVER_NAME, ZAVRA_USER_NAME, ZAVRA_PASSWORD,
 // ZAVRA_ROLE_PASSWORD) or, for what the environment does not give, from the file
 // $XDG_CONFIG_HOME/zavra/compras.conf (~/.config/zavra/compras.conf): KEY=value lines with the same
-// keys. The file is ignored unless only its owner can read it, since it may hold passwords.
+// keys. The file is ignored unless the user owns it, only its owner can read it and its folder is
+// not writable by all, since it may hold passwords.
 // Values are never logged or shown. User-interface thread.
 #include <QString>
 

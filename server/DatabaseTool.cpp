@@ -1,13 +1,16 @@
 #include "server/DatabaseTool.h"
 
 #include "platform/db/DatabaseError.h"
+#include "platform/db/SqliteFile.h"
 #include "platform/db/sql/Translator.h"
+#include "server/DatabaseFiles.h"
 #include "server/DemoData.h"
 #include "server/Schema.h"
 #include "server/Server.h"
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <iomanip>
@@ -18,30 +21,45 @@ namespace zavra::server {
 
 namespace {
 
-// A handle with the server installed, closed on every path.
+// A handle with the server installed, closed on every path (also when installing fails).
 class Handle {
 public:
-    Handle(const std::string& file, int flags) {
-        int rc = sqlite3_open_v2(file.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    enum class Mode { Create, Write, ReadOnly };
+
+    Handle(const std::string& file, Mode mode) {
+        const bool readOnly = mode == Mode::ReadOnly;
+        const std::string name = readOnly ? db::readOnlyName(file) : file;
+        const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                                   : SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
+        int rc = sqlite3_open_v2(name.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
-            sqlite3_close(m_db);
-            m_db = nullptr;
+            close();
             throw db::DatabaseError(message);
         }
-        sqlite3_busy_timeout(m_db, 10000);
-        db::sql::registerOracleFunctions(m_db);
-        db::SqliteConnectionInfo info;
-        info.path = file;
-        info.userName = DemoData::kMainUser;
-        installOn(m_db, info);
+        try {
+            sqlite3_busy_timeout(m_db, 10000);
+            db::sql::registerOracleFunctions(m_db);
+            db::SqliteConnectionInfo info;
+            info.path = file;
+            info.userName = DemoData::kMainUser;
+            installOn(m_db, info);
+        } catch (...) {
+            close();
+            throw;
+        }
     }
-    ~Handle() { sqlite3_close(m_db); }
+    ~Handle() { close(); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
     sqlite3* get() const { return m_db; }
 
 private:
+    void close() {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
     sqlite3* m_db = nullptr;
 };
 
@@ -78,23 +96,61 @@ std::string sqlText(const std::string& s) {
     return out + "'";
 }
 
+// Empty when the integrity pragma says "ok" and the schema is complete; else the first problem.
+std::string verify(sqlite3* db, const char* pragma) {
+    Value integrity = query(db, pragma);
+    if (!integrity.ok)
+        return integrity.error;
+    if (integrity.text != "ok")
+        return integrity.text;
+    const auto problems = Schema::problems(db);
+    return problems.empty() ? std::string() : problems.front();
+}
+
 } // namespace
+
+std::string DatabaseTool::rolePasswordProblem(const std::string& password) {
+    if (password.empty())
+        return std::string("a senha da função ZAVRA_USER (") + kRolePasswordVariable + ") está vazia";
+    for (unsigned char c : password)
+        if (!std::isalnum(c) && c != '_')
+            return std::string("a senha da função ZAVRA_USER (") + kRolePasswordVariable
+                   + ") só pode ter letras sem acento, algarismos e _, pois o módulo a envia em SET ROLE";
+    return {};
+}
 
 int DatabaseTool::init(const std::string& file, const InitOptions& options, std::ostream& out, std::ostream& err) {
     namespace fs = std::filesystem;
-    if (fs::exists(file) && !options.replace) {
-        err << "zavra-db: " << file << " já existe (use --force para substituí-lo)\n";
+    auto refuse = [&](const std::string& why) {
+        err << "zavra-db: " << why << "\n";
         return 1;
-    }
-    if (options.rolePassword.empty()) {
-        err << "zavra-db: a senha da função ZAVRA_USER está vazia\n";
-        return 1;
-    }
-    const std::string temporary = file + ".criando-" + std::to_string(::getpid());
+    };
+    auto stage = [&](const char* name) {
+        if (options.onStage)
+            options.onStage(name);
+    };
+    // Everything that can be known before building is checked before building.
+    if (const std::string problem = DatabaseFiles::targetProblem(file); !problem.empty())
+        return refuse(problem);
+    std::error_code ec;
+    const bool exists = fs::exists(fs::symlink_status(file, ec));
+    if (exists && !options.replace)
+        return refuse(file + " já existe (use --force para substituí-lo)");
+    if (const std::string problem = rolePasswordProblem(options.rolePassword); !problem.empty())
+        return refuse(problem);
+    if (options.demo && (options.today < earliestDemoDay() || latestDemoDay() < options.today))
+        return refuse("a data dos dados de demonstração deve estar entre " + earliestDemoDay().dateText() + " e "
+                      + latestDemoDay().dateText() + " (recebida " + options.today.dateText() + ")");
+    if (exists && DatabaseFiles::inUse(file))
+        return refuse(file + " está aberto por outro programa; feche-o antes de substituir o arquivo");
+
+    for (const std::string& name : DatabaseFiles::removeAbandoned(file))
+        err << "zavra-db: removido o arquivo incompleto " << name << " de uma criação interrompida\n";
+    const std::string temporary = DatabaseFiles::temporaryFor(file);
     auto removeTemporary = [&] {
-        std::error_code ec;
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            fs::remove(temporary + suffix, ec);
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        DatabaseFiles::removeCompanions(temporary);
     };
     removeTemporary();
     install();
@@ -102,19 +158,49 @@ int DatabaseTool::init(const std::string& file, const InitOptions& options, std:
     try {
         DemoSummary summary;
         {
-            Handle h(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-            SchemaOptions schema;
-            schema.rolePassword = options.rolePassword;
-            Schema::create(h.get(), schema);
-            if (options.demo) {
-                DemoOptions demo;
-                demo.materials = options.materials;
-                demo.seed = options.seed;
-                demo.today = options.today;
-                summary = DemoData::generate(h.get(), demo);
+            DatabaseFiles::BuildMark mark(temporary); // released only after the handle below is closed
+            stage("temporario");
+            {
+                Handle h(temporary, Handle::Mode::Create);
+                SchemaOptions schema;
+                schema.rolePassword = options.rolePassword;
+                Schema::create(h.get(), schema);
+                stage("esquema");
+                if (options.demo) {
+                    DemoOptions demo;
+                    demo.materials = options.materials;
+                    demo.seed = options.seed;
+                    demo.today = options.today;
+                    summary = DemoData::generate(h.get(), demo);
+                }
+                stage("dados");
+                // Every program opens the file in WAL mode; set it here so the first one to open
+                // it need not write, and so every open is seen by the lock probe of a later init.
+                Value mode = query(h.get(), "PRAGMA journal_mode = WAL");
+                if (!mode.ok || mode.text != "wal")
+                    throw db::DatabaseError("não foi possível pôr " + temporary + " em modo WAL: " + mode.error);
+                const std::string problem = verify(h.get(), "PRAGMA integrity_check");
+                if (!problem.empty())
+                    throw db::DatabaseError("a base criada não passou na verificação: " + problem);
+            }
+            stage("verificado");
+            DatabaseFiles::ReplaceLock lock(file);
+            if (!lock.locked())
+                throw db::DatabaseError(file + " está aberto por outro programa; feche-o antes de substituir o arquivo");
+            // A log or journal of the file being replaced would be read into the new one.
+            DatabaseFiles::removeCompanions(file);
+            fs::rename(temporary, file);
+        }
+        stage("substituido");
+        {
+            // Read-write, so that closing it, as the last connection, leaves no -wal/-shm behind.
+            Handle h(file, Handle::Mode::Write);
+            const std::string problem = verify(h.get(), "PRAGMA quick_check");
+            if (!problem.empty()) {
+                err << "zavra-db: " << file << " não passou na verificação depois de substituído: " << problem << "\n";
+                return 1;
             }
         }
-        fs::rename(temporary, file);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         out << "Base criada: " << file << "\n";
         if (options.demo)
@@ -132,13 +218,19 @@ int DatabaseTool::init(const std::string& file, const InitOptions& options, std:
 }
 
 int DatabaseTool::check(const std::string& file, std::ostream& out, std::ostream& err) {
-    if (!std::filesystem::exists(file)) {
-        err << "zavra-db: " << file << " não existe\n";
+    if (const std::string problem = db::databaseFileProblem(file); !problem.empty()) {
+        err << "zavra-db: " << problem << "\n";
         return 1;
     }
     install();
     try {
-        Handle h(file, SQLITE_OPEN_READWRITE);
+        // Only reads, unless the file is of an older version and is brought to this one first.
+        const bool older = [&] {
+            Handle probe(file, Handle::Mode::ReadOnly);
+            const Value v = query(probe.get(), "PRAGMA user_version");
+            return v.ok && !v.text.empty() && std::stoll(v.text) < Schema::kVersion;
+        }();
+        Handle h(file, older ? Handle::Mode::Write : Handle::Mode::ReadOnly);
         int failures = 0;
         auto report = [&](bool ok, const std::string& what, const std::string& detail = "") {
             (ok ? out : err) << (ok ? "OK    " : "ERRO  ") << what << (detail.empty() ? "" : ": " + detail) << "\n";
@@ -222,13 +314,13 @@ int DatabaseTool::check(const std::string& file, std::ostream& out, std::ostream
 }
 
 int DatabaseTool::stats(const std::string& file, std::ostream& out, std::ostream& err) {
-    if (!std::filesystem::exists(file)) {
-        err << "zavra-db: " << file << " não existe\n";
+    if (const std::string problem = db::databaseFileProblem(file); !problem.empty()) {
+        err << "zavra-db: " << problem << "\n";
         return 1;
     }
     install();
     try {
-        Handle h(file, SQLITE_OPEN_READONLY);
+        Handle h(file, Handle::Mode::ReadOnly);
         out << "Arquivo: " << file << " (" << std::filesystem::file_size(file) / 1024 << " KiB), versão do esquema "
             << query(h.get(), "PRAGMA user_version").text << "\n";
         for (const auto& [table, schema] : Schema::tables()) {

@@ -4,15 +4,25 @@
 #include "platform/core/Formats.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/SqliteErrors.h"
+#include "platform/db/SqliteFile.h"
+#include "platform/db/sql/Lexer.h"
 #include "server/Server.h"
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <cstdio>
 #include <filesystem>
 #include <istream>
 #include <iterator>
 #include <ostream>
 #include <sstream>
+
+#include <sqlite3.h>
 
 namespace zavra::server {
 
@@ -124,6 +134,235 @@ bool setParam(db::Params& params, const std::string& spec, std::string& error) {
     return true;
 }
 
+
+// One statement of the input as the session runs it.
+struct Step {
+    enum class Kind { Query, Statement, Definition, Commit, Rollback, Savepoint, RollbackTo };
+    Kind kind = Kind::Statement;
+    std::string text;
+    std::string savepoint; // Savepoint, RollbackTo: the name as Oracle compares it
+};
+
+bool isWord(const db::sql::Token& t, const char* upper) {
+    if (t.kind != db::sql::Token::Kind::Word || t.text.size() != std::strlen(upper))
+        return false;
+    for (size_t i = 0; i < t.text.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(t.text[i])) != upper[i])
+            return false;
+    return true;
+}
+
+bool anyWord(const db::sql::Token& t, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (isWord(t, w))
+            return true;
+    return false;
+}
+
+std::string savepointName(const db::sql::Token& t) {
+    if (t.kind == db::sql::Token::Kind::Quoted)
+        return t.text;
+    std::string upper = t.text;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+// Reads one statement; a refusal (why it cannot run) goes to `refusal`.
+Step classify(const std::string& text, std::string& refusal) {
+    using db::sql::Token;
+    Step step;
+    step.text = text;
+    std::vector<Token> t;
+    try {
+        t = db::sql::Lexer::tokenize(text);
+    } catch (const std::exception&) {
+        return step; // running it reports the error
+    }
+    while (!t.empty() && t.back().kind == Token::Kind::Semicolon)
+        t.pop_back();
+    if (t.empty())
+        return step;
+    const Token& first = t.front();
+    auto at = [&](size_t i) -> const Token* { return i < t.size() ? &t[i] : nullptr; };
+    auto name = [&](size_t i) {
+        return at(i) && i + 1 == t.size() && (t[i].kind == Token::Kind::Word || t[i].kind == Token::Kind::Quoted);
+    };
+    if (isWord(first, "COMMIT")) {
+        step.kind = Step::Kind::Commit;
+        if (t.size() > 2 || (t.size() == 2 && !isWord(t[1], "WORK")))
+            refusal = "só a forma COMMIT [WORK] é aceita";
+        return step;
+    }
+    if (isWord(first, "ROLLBACK")) {
+        size_t i = 1;
+        if (at(i) && isWord(t[i], "WORK"))
+            ++i;
+        if (i == t.size()) {
+            step.kind = Step::Kind::Rollback;
+            return step;
+        }
+        step.kind = Step::Kind::RollbackTo;
+        if (isWord(t[i], "TO")) {
+            ++i;
+            if (at(i) && isWord(t[i], "SAVEPOINT") && at(i + 1))
+                ++i;
+            if (name(i)) {
+                step.savepoint = savepointName(t[i]);
+                return step;
+            }
+        }
+        refusal = "só as formas ROLLBACK [WORK] e ROLLBACK [WORK] TO [SAVEPOINT] nome são aceitas";
+        return step;
+    }
+    if (isWord(first, "SAVEPOINT")) {
+        step.kind = Step::Kind::Savepoint;
+        if (name(1))
+            step.savepoint = savepointName(t[1]);
+        else
+            refusal = "SAVEPOINT precisa de um nome";
+        return step;
+    }
+    if (anyWord(first, {"END", "RELEASE"}) ||
+        (isWord(first, "BEGIN") && (t.size() == 1 || anyWord(t[1], {"TRANSACTION", "IMMEDIATE", "DEFERRED", "EXCLUSIVE"}))) ||
+        (isWord(first, "SET") && at(1) && isWord(t[1], "TRANSACTION"))) {
+        refusal = "controle de transação que não é do Oracle; use COMMIT, ROLLBACK e SAVEPOINT";
+        return step;
+    }
+    if (anyWord(first, {"BEGIN", "DECLARE"})) {
+        for (const Token& token : t)
+            if (anyWord(token, {"COMMIT", "ROLLBACK", "SAVEPOINT"})) {
+                refusal = "COMMIT, ROLLBACK e SAVEPOINT não são aceitos dentro de um bloco BEGIN ... END; escreva-os fora do bloco";
+                return step;
+            }
+        return step;
+    }
+    if (anyWord(first, {"SELECT", "WITH"}))
+        step.kind = Step::Kind::Query;
+    if (anyWord(first, {"CREATE", "ALTER", "DROP", "TRUNCATE", "GRANT", "REVOKE", "RENAME", "COMMENT", "ANALYZE", "AUDIT"}))
+        step.kind = Step::Kind::Definition;
+    return step;
+}
+
+// The transaction of the session on the raw handle. As in Oracle it begins with the first change
+// (any statement but a query) and lasts until COMMIT or ROLLBACK; it takes the write lock when it
+// begins, so it cannot fail half-way on another program's commit. Queries outside it read the
+// latest committed data. Savepoints by their Oracle names.
+class Session {
+public:
+    explicit Session(sqlite3* db) : m_db(db) {}
+    ~Session() {
+        if (open())
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    bool open() const { return !sqlite3_get_autocommit(m_db); }
+    void begin() {
+        if (open())
+            return;
+        exec("BEGIN IMMEDIATE");
+        m_active.clear();
+        m_changesAtBegin = sqlite3_total_changes64(m_db);
+    }
+    void commit() {
+        if (open())
+            exec("COMMIT");
+        m_active.clear();
+    }
+    void rollback() {
+        if (open())
+            exec("ROLLBACK");
+        m_active.clear();
+    }
+    void savepoint(const std::string& name) {
+        begin();
+        std::erase(m_active, name); // Oracle moves a savepoint that is set again
+        exec("SAVEPOINT " + sqliteName(name));
+        m_active.push_back(name);
+    }
+    void rollbackTo(const std::string& name) {
+        const auto it = std::find(m_active.begin(), m_active.end(), name);
+        if (!open() || it == m_active.end())
+            throw db::DatabaseError(1086, "o savepoint '" + name + "' nunca foi estabelecido nesta sessão ou é inválido");
+        exec("ROLLBACK TO " + sqliteName(name));
+        m_active.erase(it + 1, m_active.end());
+    }
+    // Undoes what was not committed; true when that was a change.
+    bool undo() {
+        bool changed = false;
+        if (open()) {
+            changed = sqlite3_total_changes64(m_db) != m_changesAtBegin;
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        m_active.clear();
+        return changed;
+    }
+
+private:
+    void exec(const std::string& sql) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error);
+        if (rc != SQLITE_OK) {
+            const std::string message = error ? error : sqlite3_errstr(rc);
+            sqlite3_free(error);
+            throw db::sqliteError(sqlite3_extended_errcode(m_db), message, db::SqliteStatementKind::Other);
+        }
+    }
+    std::string sqliteName(const std::string& name) {
+        auto [it, added] = m_ids.emplace(name, static_cast<int>(m_ids.size()));
+        return "zavra_savepoint_" + std::to_string(it->second);
+    }
+
+    sqlite3* m_db;
+    std::vector<std::string> m_active;
+    std::map<std::string, int> m_ids;
+    sqlite3_int64 m_changesAtBegin = 0;
+};
+
+// Interrupts a statement that runs past its time.
+class StatementTimer {
+public:
+    StatementTimer(sqlite3* db, double seconds) : m_db(db), m_limit(std::chrono::duration<double>(seconds)) {
+        if (seconds > 0)
+            sqlite3_progress_handler(m_db, 1000, &StatementTimer::check, this);
+    }
+    ~StatementTimer() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
+    void start() {
+        m_expired = false;
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(m_limit);
+    }
+    bool expired() const { return m_expired; }
+
+private:
+    static int check(void* self) {
+        auto* t = static_cast<StatementTimer*>(self);
+        if (std::chrono::steady_clock::now() > t->m_deadline)
+            t->m_expired = true;
+        return t->m_expired ? 1 : 0;
+    }
+
+    sqlite3* m_db;
+    std::chrono::duration<double> m_limit;
+    std::chrono::steady_clock::time_point m_deadline{};
+    bool m_expired = false;
+};
+
+void writeRows(const db::StatementResult& r, std::ostream& out, bool& first) {
+    if (!r.returnsRows)
+        return;
+    if (!first)
+        out << "\n";
+    first = false;
+    for (size_t i = 0; i < r.columns.size(); ++i)
+        out << (i ? "," : "") << csvField(r.columns[i].name.toStdString());
+    out << "\n";
+    for (int row = 0; row < r.rows.rowCount(); ++row) {
+        for (int col = 0; col < r.rows.columnCount(); ++col)
+            out << (col ? "," : "") << csvField(cellText(r.rows.value(row, col)));
+        out << "\n";
+    }
+}
+
 } // namespace
 
 std::vector<std::string> SqlCommand::split(const std::string& input) {
@@ -168,45 +407,81 @@ int SqlCommand::run(const SqlCommandOptions& options, std::istream& in, std::ost
             return 2;
         }
     }
-    if (!std::filesystem::exists(options.file)) {
-        err << "zavra-db: " << options.file << " não existe\n";
+    if (const std::string problem = db::databaseFileProblem(options.file); !problem.empty()) {
+        err << "zavra-db: " << problem << "\n";
         return 2;
     }
     const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto statements = split(input);
+    std::vector<Step> steps;
+    for (const auto& statement : split(input)) {
+        std::string refusal;
+        steps.push_back(classify(statement, refusal));
+        if (!refusal.empty()) {
+            err << "zavra-db: instrução " << steps.size() << " recusada, nada foi executado: " << refusal << ": "
+                << oneLine(trim(statement)) << "\n";
+            return 2;
+        }
+    }
     install();
+    bool opened = false;
     try {
         db::SqliteConnection::Options connection;
         connection.path = options.file;
         connection.userName = options.userName;
         db::SqliteConnection c(connection);
+        opened = true;
         if (options.setCompany) {
             db::Params company;
             company.param(QStringLiteral("empresa")).setAsFloat(options.company);
             c.execute(QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(:empresa); END;"), company);
         }
+        Session session(c.handle());
+        StatementTimer timer(c.handle(), options.timeoutSeconds);
         bool first = true;
-        for (const auto& statement : statements) {
-            db::StatementResult r = c.execute(QString::fromStdString(statement), params);
-            if (!r.returnsRows)
-                continue;
-            if (!first)
-                out << "\n";
-            first = false;
-            for (size_t i = 0; i < r.columns.size(); ++i)
-                out << (i ? "," : "") << csvField(r.columns[i].name.toStdString());
-            out << "\n";
-            for (int row = 0; row < r.rows.rowCount(); ++row) {
-                for (int col = 0; col < r.rows.columnCount(); ++col)
-                    out << (col ? "," : "") << csvField(cellText(r.rows.value(row, col)));
-                out << "\n";
+        for (const Step& step : steps) {
+            timer.start();
+            try {
+                switch (step.kind) {
+                case Step::Kind::Commit:
+                    session.commit();
+                    break;
+                case Step::Kind::Rollback:
+                    session.rollback();
+                    break;
+                case Step::Kind::Savepoint:
+                    session.savepoint(step.savepoint);
+                    break;
+                case Step::Kind::RollbackTo:
+                    session.rollbackTo(step.savepoint);
+                    break;
+                case Step::Kind::Definition: // Oracle commits before a definition, which commits itself
+                    session.commit();
+                    writeRows(c.execute(QString::fromStdString(step.text), params), out, first);
+                    break;
+                case Step::Kind::Statement:
+                    session.begin();
+                    [[fallthrough]];
+                case Step::Kind::Query:
+                    writeRows(c.execute(QString::fromStdString(step.text), params), out, first);
+                    break;
+                }
+            } catch (const std::exception& e) {
+                out.flush();
+                std::string message = oneLine(e.what());
+                if (timer.expired() && options.timeoutSeconds > 0)
+                    message += " (tempo limite de " + numberText(options.timeoutSeconds) + " s)";
+                if (session.undo())
+                    message += "; as alterações desde o último COMMIT foram desfeitas";
+                err << message << "\n";
+                return 1;
             }
         }
+        session.commit(); // the end of the input commits, as leaving a session does
         out.flush();
         return 0;
     } catch (const std::exception& e) {
         out.flush();
-        err << oneLine(e.what()) << "\n";
+        err << (opened ? "" : "zavra-db: ") << oneLine(e.what()) << "\n";
         return 1;
     }
 }

@@ -16,6 +16,8 @@ struct SqlCommandOptions {
     // "NAME=VALUE", the value typed by its prefix: "f:" float, "i:" integer, "d:" date
     // (dd/mm/yyyy, optionally with a time), "s:" text (the default).
     std::vector<std::string> params;
+    // A statement running longer than this many seconds is interrupted (ORA-01013); 0: no limit.
+    double timeoutSeconds = 0;
 };
 
 class SqlCommand {
@@ -23,7 +25,16 @@ public:
     // Statements are one per line, or, when the input holds a line with only "/", the text between
     // such lines. Rows go to `out` as CSV with a header (dates dd/mm/yyyy hh:mm:ss, numbers with a
     // point, results separated by an empty line); the first error goes to `err` as one line and
-    // ends the run. Returns 0, 1 after an error of a statement, 2 for bad options.
+    // ends the run.
+    //
+    // The run is one Oracle session: changes wait in a transaction until COMMIT (or the end of
+    // the input, which commits what is left); ROLLBACK, SAVEPOINT name and ROLLBACK TO name work as
+    // Oracle's, and a definition (CREATE, DROP, ...) commits before and after itself. When a
+    // statement fails, everything since the last COMMIT is undone. Transaction statements inside
+    // a BEGIN ... END block, and SQLite's own (BEGIN TRANSACTION, END, RELEASE), are refused before
+    // anything runs. Returns 0 when every statement ran and was committed, 1 after an error of a
+    // statement (nothing since the last COMMIT kept), 2 for bad options, a bad file or refused
+    // input (nothing ran).
     static int run(const SqlCommandOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 
     // The statements of an input text, by the rule above.

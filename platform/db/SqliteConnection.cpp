@@ -2,6 +2,7 @@
 
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SqliteExtension.h"
+#include "platform/db/SqliteFile.h"
 #include "platform/db/sql/Translator.h"
 
 #include <sqlite3.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <stdexcept>
 
 namespace zavra::db {
@@ -163,12 +165,23 @@ SqliteConnection::SqliteConnection(const Options& options) : m_options(options) 
     int flags = (m_options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (m_options.create && !m_options.readOnly)
         flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(m_options.path.c_str(), &m_db, flags, nullptr);
     auto fail = [&](const std::string& why) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         throw DatabaseError(12154, "não foi possível abrir o banco de dados \"" + m_options.path + "\": " + why);
     };
+    const bool memory = m_options.path.empty() || m_options.path == ":memory:" || m_options.path.rfind("file:", 0) == 0;
+    std::string name = m_options.path;
+    if (!memory && !(m_options.create && !std::filesystem::exists(m_options.path))) {
+        // An existing file must already be a database: SQLite would make a new one of an empty file.
+        if (const std::string problem = databaseFileProblem(m_options.path); !problem.empty())
+            fail(problem);
+        if (m_options.readOnly) {
+            name = readOnlyName(m_options.path);
+            flags |= SQLITE_OPEN_URI;
+        }
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK)
         fail(m_db ? sqlite3_errmsg(m_db) : "sem memória");
     sqlite3_extended_result_codes(m_db, 1);

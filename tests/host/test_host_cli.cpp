@@ -74,7 +74,7 @@ TEST(HostCli, ADatabaseThatCannotBeUsedIsAOneLineError) {
     f.write("isto não é um banco de dados, só um texto qualquer com mais de cem bytes para o SQLite "
             "recusar o cabeçalho do arquivo.");
     f.close();
-    // An empty file opens as an empty database, which is not a module database.
+    // An empty file is refused as it stands, never made into an empty database.
     const QString empty = dir.filePath(QStringLiteral("vazio.db"));
     QFile e(empty);
     ASSERT_TRUE(e.open(QIODevice::WriteOnly));

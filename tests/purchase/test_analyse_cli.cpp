@@ -28,6 +28,7 @@ CliRun analyse(const QStringList& args, const QString& locale = QStringLiteral("
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), locale);
+    env.insert(QStringLiteral("USER"), QStringLiteral("ZAVRA")); // the window's user, with the right to every company
     p.setProcessEnvironment(env);
     p.start(program, QStringList{QStringLiteral("analyse")} + args);
     p.waitForFinished(120000);

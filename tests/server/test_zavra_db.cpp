@@ -195,6 +195,117 @@ TEST_F(ZavraDb, TwoProcessesDrawDistinctRequestNumbers) {
     EXPECT_EQ(*numbers.rbegin(), 80);
 }
 
+// Each bad command gives one clear line and its exit code, and the database it was given (or
+// any other one nearby) still passes check and SQLite's integrity check afterwards.
+TEST_F(ZavraDb, BadCommandsAreRefusedWithOneLineAndHarmNothing) {
+    const std::string db = file("base.db");
+    ASSERT_EQ(zavraDb("init " + db + " --materials 20 --date 2024-06-15").code, 0);
+    std::ofstream(file("vazio.db")).flush();
+    std::ofstream(file("texto.db")) << "texto comum\n";
+    const struct {
+        std::string args;
+        std::string input;
+        std::string environment;
+        int code;
+        std::string message;
+    } cases[] = {
+        {"init " + file("x.db") + " --demo --date 0001-01-01", "", "", 2, "--date deve estar entre 1900-01-01 e 9990-12-31"},
+        {"init " + file("x.db") + " --demo --date 2024-02-30", "", "", 2, "--date precisa de uma data"},
+        {"init " + file("x.db") + " --materials -5", "", "", 2, "--materials precisa de um número"},
+        {"init " + file("x.db") + " --seed", "", "", 2, "a opção --seed precisa de um valor"},
+        {"init ''", "", "", 2, "o nome do arquivo do banco de dados está vazio"},
+        {"init " + file("nao/x.db"), "", "", 1, "a pasta " + file("nao") + " de " + file("nao/x.db") + " não existe"},
+        {"init " + db, "", "", 1, "já existe"},
+        {"init " + file("y.db"), "", "ZAVRA_ROLE_PASSWORD=", 1, "está vazia"},
+        {"init " + file("y.db"), "", "ZAVRA_ROLE_PASSWORD='duas palavras'", 1, "só pode ter letras"},
+        {"init " + file("y.db"), "", "ZAVRA_ROLE_PASSWORD=com-hifen", 1, "só pode ter letras"},
+        {"check " + file("texto.db"), "", "", 1, "texto.db não é um banco de dados"},
+        {"stats " + dir.string(), "", "", 1, "é uma pasta"},
+        {"stats " + file("vazio.db"), "", "", 1, "está vazio"},
+        {"sql " + file("vazio.db"), "select 1 from dual\n", "", 2, "está vazio"},
+        {"sql " + db + " --company nan", "", "", 2, "empresa inválida: nan"},
+        {"sql " + db + " --company 1.5", "", "", 2, "empresa inválida: 1.5"},
+        {"sql " + db + " --timeout 0", "", "", 2, "--timeout precisa de um número de segundos"},
+        {"sql " + db + " --timeout 0.5",
+         "with recursive r(n) as (select 1 from dual union all select n + 1 from r) select count(*) from r\n", "", 1,
+         "ORA-01013: o usuário solicitou o cancelamento da operação atual (tempo limite de 0.5 s)"},
+        {"frobnicate " + db, "", "", 2, "comando desconhecido: frobnicate"},
+        {"", "", "", 2, "informe um comando"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment + " zavra-db " + c.args);
+        const Outcome r = zavraDb(c.args, c.input, c.environment);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        const std::string first = r.err.substr(0, r.err.find('\n'));
+        EXPECT_NE(first.find(c.message), std::string::npos) << "the message is the first line: " << r.err;
+        const Outcome check = zavraDb("check " + db);
+        EXPECT_EQ(check.code, 0) << check.err;
+        const Outcome integrity = zavraDb("sql " + db, "select integrity_check resultado from pragma_integrity_check\n");
+        EXPECT_EQ(integrity.out, "RESULTADO\nok\n") << integrity.err;
+    }
+    for (const char* name : {"vazio.db", "texto.db"})
+        EXPECT_LE(fs::file_size(dir / name), 12u) << name << " never rewritten";
+    EXPECT_FALSE(fs::exists(file("x.db")) || fs::exists(file("y.db")));
+    const Outcome help = zavraDb("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("zavra-db sql ARQUIVO"), std::string::npos);
+    EXPECT_NE(help.out.find("--timeout S"), std::string::npos);
+}
+
+// COMMIT, ROLLBACK, SAVEPOINT and ROLLBACK TO as Oracle runs them; the exit code says whether the
+// rows asked for were stored.
+TEST_F(ZavraDb, SqlTransactionStatementsWorkAsOraclesOrAreRefusedBeforeRunning) {
+    const std::string db = file("tx.db");
+    ASSERT_EQ(zavraDb("init " + db + " --materials 5 --date 2024-06-15").code, 0);
+    int next = 1000;
+    auto insert = [&] {
+        return "insert into zavra_mat.observacao_material (id_observacao_material, codigo_material, observacao) values ("
+               + std::to_string(next++) + "00, 1, 'x')\n";
+    };
+    auto count = [&] {
+        const Outcome r = zavraDb("sql " + db, "select count(*) n from zavra_mat.observacao_material\n");
+        return std::stoi(r.out.substr(r.out.find('\n') + 1));
+    };
+    struct Case {
+        const char* name;
+        std::string input;
+        int code;
+        int stored;
+        const char* message;
+    };
+    const std::string a = insert(), b = insert(), c = insert(), d = insert(), e = insert(), f = insert(), g = insert(),
+                      h = insert(), i = insert(), j = insert();
+    const Case cases[] = {
+        {"a savepoint, then an insert, kept at the end", "savepoint a\n" + a, 0, 1, ""},
+        {"an insert, then commit", b + "commit\n", 0, 1, ""},
+        {"commit in a block is refused before anything runs", "BEGIN\n" + c + ";\ncommit;\nEND;\n/\n", 2, 0,
+         "dentro de um bloco BEGIN ... END"},
+        {"refused even after statements that would run", d + "/\nBEGIN\n" + e + ";\nrollback;\nEND;\n/\n", 2, 0, "recusada, nada foi executado"},
+        {"rollback undoes since the last commit", f + "commit\n" + g + "rollback work\n", 0, 1, ""},
+        {"rollback to a savepoint keeps what came before it", h + "savepoint s1\n" + i + "rollback to savepoint s1\n", 0, 1, ""},
+        {"an unknown savepoint undoes the transaction", j + "rollback to nenhum\n", 1, 0, "ORA-01086"},
+        {"a failing statement undoes since the last commit", insert() + "commit\n" + insert() + "insert into zavra_mat.nao_existe values (1)\n", 1,
+         1, "as alterações desde o último COMMIT foram desfeitas"},
+        {"SQLite's own transaction statements are refused", "begin transaction\n" + insert(), 2, 0, "use COMMIT, ROLLBACK e SAVEPOINT"},
+        {"end is refused", insert() + "end\n", 2, 0, "use COMMIT, ROLLBACK e SAVEPOINT"},
+        {"a block without transaction statements runs whole", "BEGIN\n" + insert() + ";\n" + insert() + ";\nEND;\n/\n", 0, 2, ""},
+        {"savepoint without a name", "savepoint\n", 2, 0, "SAVEPOINT precisa de um nome"},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        const int before = count();
+        const Outcome r = zavraDb("sql " + db, t.input);
+        EXPECT_EQ(r.code, t.code) << r.err;
+        EXPECT_EQ(count() - before, t.stored);
+        if (*t.message)
+            EXPECT_NE(r.err.find(t.message), std::string::npos) << r.err;
+        else
+            EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(zavraDb("check " + db).code, 0);
+}
+
 TEST(SqlCommandInput, StatementsAreLinesOrBlocksBetweenSlashes) {
     using zavra::server::SqlCommand;
     EXPECT_EQ(SqlCommand::split("select 1 from dual\n\n  \nselect 2 from dual\r\n"),

@@ -1,0 +1,28 @@
+#pragma once
+// The command line of zavra-db, read into what to do. Reading never runs anything and never
+// exits: a wrong line comes back as an error text for the caller to print. Any thread.
+#include "server/DatabaseTool.h"
+#include "server/SqlCommand.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zavra::server {
+
+struct DbToolCommand {
+    enum class Kind { Help, Init, Check, Stats, Sql };
+    Kind kind = Kind::Help;
+    std::string file;
+    InitOptions init;
+    SqlCommandOptions sql;
+    std::string error; // non-empty: the command line is wrong (exit code 2)
+
+    // `args` without the program name; `rolePassword` is the environment's ZAVRA_ROLE_PASSWORD
+    // (nothing when unset); `today` the default date of demo data.
+    static DbToolCommand parse(const std::vector<std::string>& args, const std::optional<std::string>& rolePassword,
+                               const CalendarDay& today);
+    static std::string usage();
+};
+
+} // namespace zavra::server
