@@ -1,4 +1,5 @@
 #include "host/ReportCommand.h"
+#include "host/SystemUser.h"
 
 #include "host/OptionValue.h"
 #include "rules/U_Relatorio_Solicitacao_Material_Compra.h"
@@ -196,7 +197,7 @@ int runReport(const QStringList& arguments) {
     try {
         db::SqliteConnection::Options co;
         co.path = o.dbPath.toStdString();
-        co.userName = (o.user.isEmpty() ? qEnvironmentVariable("USER") : o.user).toUpper().toStdString();
+        co.userName = (o.user.isEmpty() ? operatingSystemUser() : o.user).toUpper().toStdString();
         co.readOnly = true;
         db::SqliteConnection connection(co);
         const auto problems = server::Schema::problems(connection.handle());

@@ -1,4 +1,5 @@
 #include "host/Request.h"
+#include "host/SystemUser.h"
 
 #include "host/OptionValue.h"
 #include "platform/core/ConversionError.h"
@@ -8,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/SqliteConnection.h"
 #include "rules/GravaSolicitacao.h"
+#include "rules/LinhaSolicitacao.h"
 #include "server/Schema.h"
 #include "server/Server.h"
 
@@ -155,57 +157,17 @@ struct Recusa {
 // The new line as "&Adiciona" makes it: a number from the sequence (spent even when a check
 // refuses), the blocked and identification checks, the requester, the approval mark.
 LinhaSolicitacao novaLinha(db::Database& db, const Opcoes& o, const QString& usuario) {
+    namespace regras = compras::solicitacao;
     LinhaSolicitacao l;
-    {
-        db::Query q(db);
-        q.setSqlText(QStringLiteral("SELECT /*PRG# 2075*/ ZAVRA_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL \"NUMERO\" FROM DUAL"));
-        q.open();
-        l.numero = q.field(QStringLiteral("NUMERO")).asFloat();
-    }
+    l.numero = regras::proximoNumero(db);
     const double material = *o.material;
-    {
-        db::Query q(db);
-        q.setSqlText(QStringLiteral(
-            "select /*PRG #1497*/ tipo from zavra_mat.historico_bloqueio_material \n"
-            "where data = (select max(data)                                       \n"
-            "                from zavra_mat.historico_bloqueio_material           \n"
-            "               where codigo_material = :codigo_material)             \n"
-            "  and tipo    = 'B'                                                \n"
-            "  and codigo_material = :codigo_material                             "));
-        q.param(QStringLiteral("codigo_material")).setAsFloat(material);
-        q.open();
-        if (!q.isEmpty())
-            throw Recusa{QStringLiteral("Não é possível realizar esta operação com um material bloqueado !")};
-    }
-    int confirma = 0;
-    {
-        db::Query q(db);
-        q.setSqlText(QStringLiteral(
-            "SELECT /*PRG# 2075*/ NVL(I.CONFIRMA,0) CONFIRMA_COMPRA, NVL(I.COMPRA,0) EFETUA_COMPRA, M.Data_visto "
-            "FROM ZAVRA_MAT.Material M, ZAVRA_MAT.Identificacao I\n"
-            "WHERE (I.Codigo_Identificacao = M.Codigo_Identificacao)\n"
-            "  AND (M.Codigo_Material=:material)"));
-        q.param(QStringLiteral("material")).setAsFloat(material);
-        q.open();
-        if (q.isEmpty() || q.field(QStringLiteral("DATA_VISTO")).isNull())
-            throw Recusa{QStringLiteral("ATENÇÃO: Este material não está liberado para compra.") + QChar(13) +
-                         QStringLiteral("Por favor entre em contato com o Departamento de Compras.")};
-        if (q.field(QStringLiteral("EFETUA_COMPRA")).asInteger() == 0)
-            throw Recusa{QStringLiteral(
-                "ATENÇÃO: De acordo com a identificação deste material, ele não está liberado para compra ! ")};
-        confirma = static_cast<int>(q.field(QStringLiteral("CONFIRMA_COMPRA")).asInteger());
-    }
-    {
-        db::Query q(db);
-        q.setSqlText(QStringLiteral("SELECT /*PRG# 2075*/ codigo_objeto_custo, codigo_funcionario FROM ZAVRA_RH.Funcionario\n"
-                                    " WHERE UPPER(username) = UPPER(:username) "));
-        q.param(QStringLiteral("username")).setAsText(usuario);
-        q.open();
-        if (!q.isEmpty()) {
-            l.objetoCustoOrcamento = q.field(QStringLiteral("CODIGO_OBJETO_CUSTO")).asFloat();
-            l.funcionario = q.field(QStringLiteral("CODIGO_FUNCIONARIO")).asFloat();
-        }
-    }
+    const regras::Identificacao identificacao = regras::verificaMaterial(db, material);
+    if (identificacao.recusa)
+        throw Recusa{identificacao.recusa->mensagem};
+    const int confirma = identificacao.confirmaCompra;
+    const regras::Solicitante quem = regras::solicitante(db, usuario);
+    l.objetoCustoOrcamento = quem.codigoObjetoCusto;
+    l.funcionario = quem.codigoFuncionario;
     {
         db::Query q(db);
         q.setSqlText(QStringLiteral("SELECT /*PRG# 2075*/ NOME, CODIGO_UNIDADE_MEDIDA FROM ZAVRA_MAT.MATERIAL "
@@ -215,7 +177,7 @@ LinhaSolicitacao novaLinha(db::Database& db, const Opcoes& o, const QString& usu
         l.nome = q.field(QStringLiteral("NOME")).asText().left(44);
         l.unidade = q.field(QStringLiteral("CODIGO_UNIDADE_MEDIDA")).asText();
     }
-    l.aprovado = confirma == 0 ? QStringLiteral("S") : confirma == 1 ? QStringLiteral("P") : QString();
+    l.aprovado = regras::aprovado(confirma);
     l.material = material;
     const QDate hoje = QDate::currentDate();
     l.ano = hoje.year();
@@ -353,7 +315,7 @@ int runRequest(const QStringList& arguments) {
     }
     // Numbers the rules format for the user follow the system's usual texts; codes go as integers.
     server::install();
-    const QString usuario = (o.usuario.isEmpty() ? qEnvironmentVariable("USER") : o.usuario).toUpper();
+    const QString usuario = (o.usuario.isEmpty() ? operatingSystemUser() : o.usuario).toUpper();
     try {
         db::SqliteConnection::Options co;
         co.path = o.db.toStdString();

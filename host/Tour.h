@@ -12,6 +12,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace zavra::report {
+class ReportDocument;
+}
+
 namespace zavra::host {
 
 class TourModal : public ui::Modal {
@@ -24,6 +28,9 @@ public:
     const QStringList& saved() const { return m_saved; }
     const QStringList& failed() const { return m_failed; }
     void save(QWidget& window);
+    // The first `pages` pages of a printed document as PNGs (NAME-1.png, ...) and the whole
+    // document as NAME.pdf.
+    void saveDocument(const report::ReportDocument& document, const QString& name, int pages);
     // How many windows were shown so far.
     int shown() const { return m_shown; }
 

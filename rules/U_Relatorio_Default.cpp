@@ -40,7 +40,8 @@ TF_Relatorio_Default::TF_Relatorio_Default(Logotipo logotipo) : m_logotipo(std::
                    .withName(QStringLiteral("QRLabel4"))
                    .withFont(TextFont::of(QStringLiteral("Arial"), 10)));
     footer.add(Element::label(QStringLiteral("Emissão:"), 112.4, 1.1).withName(QStringLiteral("QRLabel5")));
-    footer.add(Element::systemData(Element::SystemKind::DateTime, 128.1, 1.1, 31.8)
+    // Wide enough for the date and time with seconds, up to the page label.
+    footer.add(Element::systemData(Element::SystemKind::DateTime, 128.1, 1.1, 38.5)
                    .withName(QStringLiteral("QRSysData1")));
     footer.add(Element::label(QStringLiteral("Página:"), 167.2, 1.1).withName(QStringLiteral("QRLabel6")));
     footer.add(Element::systemData(Element::SystemKind::PageNumber, width - 7.9, 1.1, 7.9)

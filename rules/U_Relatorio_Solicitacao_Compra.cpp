@@ -75,7 +75,8 @@ void TF_Relatorio_Solicitacao_Compra::montaDetalhe() {
     };
 
     label(QStringLiteral("Empresa:"), 0.5, 2.1, verdana(10, true));
-    field("RAZAO_SOCIAL", 0.5, 21.7, arial(10, true));
+    // A long company name is cut where "Solicitação" begins, never drawn over it.
+    field("RAZAO_SOCIAL", 0.5, 21.7, arial(10, true), 110.9 - 21.7 - 1);
     label(QStringLiteral("Solicitação"), 0.5, 110.9, verdana(10, true));
     field("ANO_SOLICITACAO", 0.3, 139.2, arial(12, true), 13.2);
     label(QStringLiteral("/"), 0.3, 153.5, verdana(12, true));

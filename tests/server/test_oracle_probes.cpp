@@ -142,6 +142,10 @@ TEST_F(OracleProbes, Errors) {
         {"SELECT 1 A FROM DUAL WHERE 1/0 = 1", "ORA-01476"},
         {"SELECT (SELECT 1 FROM DUAL UNION ALL SELECT 2 FROM DUAL) A FROM DUAL", "ORA-01427"},
         {"SELECT (SELECT 1 FROM DUAL WHERE 1 = 0) A FROM DUAL", "NULL"},
+        // DECODE evaluates only the result it picks: a several-row subquery in another one is
+        // never run; a several-row subquery as the expression still is.
+        {"SELECT DECODE(2, 1, (SELECT 1 FROM DUAL UNION ALL SELECT 2 FROM DUAL), 7) A FROM DUAL", "7"},
+        {"SELECT DECODE((SELECT 1 FROM DUAL UNION ALL SELECT 2 FROM DUAL), 1, 5) A FROM DUAL", "ORA-01427"},
         {"SELECT TO_DATE('31/02/2024','DD/MM/YYYY') D FROM DUAL", "ORA-01839"},
         {"SELECT TO_DATE('29/02/2023','DD/MM/YYYY') D FROM DUAL", "ORA-01839"},
         {"SELECT TO_DATE('32/01/2024','DD/MM/YYYY') D FROM DUAL", "ORA-01847"},

@@ -74,20 +74,36 @@ StatementRewriter::Result StatementRewriter::rewrite(Nodes& st) {
     return r;
 }
 
-void StatementRewriter::expression(Nodes& seq) {
+void StatementRewriter::expression(Nodes& seq, bool decodeArguments) {
+    int argument = 0; // the argument's position, counted by the commas before it
+    int arguments = 1;
+    if (decodeArguments)
+        for (const Node& k : seq)
+            arguments += k.isLeaf(Token::Kind::Comma) ? 1 : 0;
+    // DECODE(expr, search, result, ..., [default]): results at 2, 4, ...; a default last when the
+    // count is even.
+    const int defaultAt = arguments % 2 == 0 ? arguments - 1 : -1;
     for (size_t i = 0; i < seq.size(); ++i) {
         Node& n = seq[i];
+        if (n.isLeaf(Token::Kind::Comma))
+            ++argument;
         if (n.kind == Node::Kind::Leaf)
             continue;
         if (!n.isQueryParen()) {
-            expression(n.kids);
+            // DECODE's arguments: see below.
+            expression(n.kids, i > 0 && seq[i - 1].isWord("DECODE"));
             continue;
         }
         Names names = query(n.kids);
         const bool scalar = i == 0 || !(seq[i - 1].isWord("IN") || seq[i - 1].isWord("EXISTS") ||
                                         seq[i - 1].isWord("ANY") || seq[i - 1].isWord("SOME") ||
                                         seq[i - 1].isWord("ALL"));
-        if (scalar && names && names->size() == 1 && !oneAggregateRow(n.kids)) {
+        // Oracle evaluates only the DECODE result it picks, so a result subquery that would give
+        // several rows raises nothing when another result is picked; here every argument is
+        // evaluated, so such a subquery is left unchecked (its first row stands for it).
+        const bool decodeResult =
+            decodeArguments && ((argument >= 2 && argument % 2 == 0) || argument == defaultAt);
+        if (scalar && !decodeResult && names && names->size() == 1 && !oneAggregateRow(n.kids)) {
             // A scalar subquery gives one row at most (ORA-01427), which SQLite does not check.
             Nodes value{makeLeaf(Token::Kind::Quoted, names->front(), "")};
             Nodes single{makeWord("SELECT", "")};

@@ -25,7 +25,7 @@ public:
     Result rewrite(Nodes& statement);
 
     // Rewrites one expression (all its levels) in place.
-    void expression(Nodes& seq);
+    void expression(Nodes& seq, bool decodeArguments = false);
 
 private:
     using Names = std::optional<std::vector<std::string>>;
