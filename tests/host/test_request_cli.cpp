@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -104,15 +105,26 @@ TEST_F(RequestCli, TourSavesAPictureOfEachWindowItOpens) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
-    p.start(kZavra, {QStringLiteral("--db"), path, QStringLiteral("--user"), QStringLiteral("zavra"),
-                     QStringLiteral("--tour"), dir.path()});
+    // On the demo database, as a user first meets the module.
+    p.start(kZavra, {QStringLiteral("--demo"), QStringLiteral("--db"), dir.filePath(QStringLiteral("demo.db")),
+                     QStringLiteral("--tour"), dir.filePath(QStringLiteral("tour"))});
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QStringList pngs = QDir(dir.path()).entryList({QStringLiteral("*.png")});
-    EXPECT_TRUE(pngs.contains(QStringLiteral("TF_Solicitacao_Compra_Direta.png"))) << pngs.join(',').toStdString();
+    const QDir tour(dir.filePath(QStringLiteral("tour")));
+    const QStringList pngs = tour.entryList({QStringLiteral("*.png")});
+    // Every window of the module, each as a user reaches it, and the printed layouts' first pages.
+    for (const char* window :
+         {"TF_Solicitacao_Compra_Direta", "TF_Detalhe_Solicitacao_Direta", "TF_SolicitacoesPendentes",
+          "TF_Solicitacao_Compra_Direta_Observacao", "TF_Preview", "TF_Relatorio_Solicitacao_Compra-1",
+          "TF_Rel_Solicitacao_Material_Compra", "TF_PesquisaGlobal5Report",
+          "TF_Relatorio_Solicitacao_Material_Compra-1"})
+        EXPECT_TRUE(pngs.contains(QLatin1String(window) + QStringLiteral(".png")))
+            << window << ": " << pngs.join(',').toStdString();
+    for (const char* pdf : {"TF_Relatorio_Solicitacao_Compra.pdf", "TF_Relatorio_Solicitacao_Material_Compra.pdf"})
+        EXPECT_TRUE(QFileInfo(tour.filePath(QLatin1String(pdf))).size() > 0) << pdf;
     // Every picture printed is a real image of a window.
     for (const QString& f : pngs) {
-        QImage img(QDir(dir.path()).filePath(f));
+        QImage img(tour.filePath(f));
         EXPECT_GT(img.width(), 300) << f.toStdString();
     }
 }
