@@ -1,4 +1,5 @@
 #include "host/Analyse.h"
+#include "host/PurchaseDatabase.h"
 #include "host/SystemUser.h"
 
 #include "host/OptionValue.h"
@@ -214,17 +215,13 @@ int runAnalyse(const QStringList& arguments) {
     QElapsedTimer timer;
     timer.start();
     try {
-        db::SqliteConnection::Options co;
-        co.path = o.dbPath.toStdString();
-        co.userName = operatingSystemUser().toUpper().toStdString();
-        co.readOnly = true;
-        db::SqliteConnection connection(co);
-        const auto problems = server::Schema::problems(connection.handle());
-        if (!problems.empty()) {
-            fail(QStringLiteral("%1 is not a purchase module database (%2)")
-                     .arg(o.dbPath, QString::fromStdString(problems.front())));
+        QString error;
+        const auto aberta = openPurchaseDatabase(o.dbPath, operatingSystemUser(), {}, error);
+        if (!aberta) {
+            fail(error);
             return 1;
         }
+        db::SqliteConnection& connection = *aberta;
         if (const QString refusal = companyRefusal(connection, o.company); !refusal.isEmpty()) {
             fail(refusal);
             return 1;

@@ -1,4 +1,5 @@
 #include "host/ReportCommand.h"
+#include "host/PurchaseDatabase.h"
 #include "host/SystemUser.h"
 
 #include "host/OptionValue.h"
@@ -195,17 +196,14 @@ int runReport(const QStringList& arguments) {
     QElapsedTimer timer;
     timer.start();
     try {
-        db::SqliteConnection::Options co;
-        co.path = o.dbPath.toStdString();
-        co.userName = (o.user.isEmpty() ? operatingSystemUser() : o.user).toUpper().toStdString();
-        co.readOnly = true;
-        db::SqliteConnection connection(co);
-        const auto problems = server::Schema::problems(connection.handle());
-        if (!problems.empty()) {
-            fail(QStringLiteral("%1 is not a purchase module database (%2)")
-                     .arg(o.dbPath, QString::fromStdString(problems.front())));
+        QString error;
+        const auto aberta =
+            openPurchaseDatabase(o.dbPath, o.user.isEmpty() ? operatingSystemUser() : o.user, {}, error);
+        if (!aberta) {
+            fail(error);
             return 1;
         }
+        db::SqliteConnection& connection = *aberta;
         db::Database database(QStringLiteral("Data_Base"));
         database.attach(connection);
 

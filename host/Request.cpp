@@ -1,4 +1,5 @@
 #include "host/Request.h"
+#include "host/PurchaseDatabase.h"
 #include "host/SystemUser.h"
 
 #include "host/OptionValue.h"
@@ -317,18 +318,16 @@ int runRequest(const QStringList& arguments) {
     server::install();
     const QString usuario = (o.usuario.isEmpty() ? operatingSystemUser() : o.usuario).toUpper();
     try {
-        db::SqliteConnection::Options co;
-        co.path = o.db.toStdString();
-        co.userName = usuario.toStdString();
-        co.readOnly = o.comando == QLatin1String("list");
-        co.busyTimeoutMs = 30000; // other buyers recording at the same time: wait for them
-        db::SqliteConnection connection(co);
-        const auto problems = server::Schema::problems(connection.handle());
-        if (!problems.empty()) {
-            fail(QStringLiteral("%1 is not a purchase module database (%2)")
-                     .arg(o.db, QString::fromStdString(problems.front())));
+        QString error;
+        PurchaseDatabaseOptions abertura;
+        abertura.readOnly = o.comando == QLatin1String("list");
+        abertura.busyTimeoutMs = 30000; // other buyers recording at the same time: wait for them
+        const auto aberta = openPurchaseDatabase(o.db, usuario, abertura, error);
+        if (!aberta) {
+            fail(error);
             return 1;
         }
+        db::SqliteConnection& connection = *aberta;
         db::Database database(QStringLiteral("Data_Base"));
         database.attach(connection);
         if (o.comando == QLatin1String("list"))
