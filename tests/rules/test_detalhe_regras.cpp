@@ -315,3 +315,36 @@ TEST_F(DetalheRegras, PendingRequestsListWithAndWithoutWriteOff) {
 
 } // namespace
 } // namespace zavra::test
+
+namespace zavra::test {
+namespace {
+
+// Reopening a recorded line ("A") keeps its warehouse; the main window's warehouse is the default
+// of a new line ("N") and of a line without one.
+TEST_F(DetalheRegras, TheWarehouseFilterIsADefaultNotAReplacement) {
+    fx.exec("UPDATE CONFIG_ZAVRA SET UTILIZA_BAIXA_SOLICIT_COMPRA = 1");
+    fx.insert("ALMOXARIFADO", {{"CODIGO_ALMOXARIFADO", 2}, {"NOME", "ALMOXARIFADO NORTE"}, {"CODIGO_EMPRESA", 1}});
+    const struct {
+        const char* situacao;
+        double almoxarifadoDaLinha;
+        double esperado;
+    } casos[] = {
+        {"N", 1, 2}, // a new line takes the filter
+        {"A", 1, 1}, // a recorded line keeps its own
+        {"A", 0, 2}, // a recorded line without one takes the filter
+    };
+    for (const auto& c : casos) {
+        LinhaSolicitacao l = linha();
+        l.almoxarifado = c.almoxarifadoDaLinha;
+        auto ctx = std::make_unique<DetalheContexto>(database);
+        ctx->linha = l;
+        ctx->situacao = QString::fromLatin1(c.situacao);
+        ctx->usuario = QStringLiteral("ZAVRA");
+        ctx->filtroAlmoxarifado = QStringLiteral("2");
+        abreDetalhe(*ctx);
+        EXPECT_EQ(ctx->linha.almoxarifado, c.esperado) << c.situacao << " " << c.almoxarifadoDaLinha;
+    }
+}
+
+} // namespace
+} // namespace zavra::test
