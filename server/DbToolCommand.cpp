@@ -34,7 +34,23 @@ bool parseSeconds(const std::string& text, double& out) {
 
 } // namespace
 
-std::string DbToolCommand::usage() {
+std::string DbToolCommand::usage(const std::string& topic) {
+    const std::string senha = "A senha da função ZAVRA_USER vem da variável de ambiente ZAVRA_ROLE_PASSWORD\n"
+                              "(letras, algarismos e _; sem a variável, a senha de demonstração).\n";
+    if (topic == "init")
+        return "uso: zavra-db init ARQUIVO [--demo] [--materials N] [--seed S] [--date AAAA-MM-DD] [--force]\n" + senha;
+    if (topic == "check")
+        return "uso: zavra-db check ARQUIVO\n"
+               "     verifica o arquivo (e migra um arquivo de versão anterior)\n";
+    if (topic == "stats")
+        return "uso: zavra-db stats ARQUIVO\n";
+    if (topic == "sql")
+        return "uso: zavra-db sql ARQUIVO [--user NOME] [--company N] [--timeout S] [--param NOME=VALOR ...]  < comandos\n"
+               "       (valores: f:número, i:inteiro, d:dd/mm/aaaa, s:texto)\n"
+               "       COMMIT, ROLLBACK, SAVEPOINT e ROLLBACK TO agem como no Oracle; o que não foi confirmado\n"
+               "       é confirmado no fim, e desfeito (até o último COMMIT) quando uma instrução falha.\n"
+               "       --timeout S interrompe uma instrução que passe de S segundos (padrão: sem limite).\n" +
+               senha;
     return "uso: zavra-db init ARQUIVO [--demo] [--materials N] [--seed S] [--date AAAA-MM-DD] [--force]\n"
            "     zavra-db check ARQUIVO\n"
            "     zavra-db stats ARQUIVO\n"
@@ -72,6 +88,12 @@ DbToolCommand DbToolCommand::parse(const std::vector<std::string>& args, const s
         c.kind = Kind::Sql;
     else
         return wrong("comando desconhecido: " + command);
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i] == "--help" || args[i] == "-h") {
+            c.kind = Kind::Help;
+            c.topic = command;
+            return c;
+        }
     if (args.size() < 2 || args[1].rfind("--", 0) == 0)
         return wrong("informe o arquivo do banco de dados depois de " + command);
     c.file = args[1];

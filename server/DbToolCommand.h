@@ -17,12 +17,14 @@ struct DbToolCommand {
     InitOptions init;
     SqlCommandOptions sql;
     std::string error; // non-empty: the command line is wrong (exit code 2)
+    std::string topic; // with Help: the subcommand asked about ("sql" for `zavra-db sql --help`)
 
     // `args` without the program name; `rolePassword` is the environment's ZAVRA_ROLE_PASSWORD
     // (nothing when unset); `today` the default date of demo data.
     static DbToolCommand parse(const std::vector<std::string>& args, const std::optional<std::string>& rolePassword,
                                const CalendarDay& today);
-    static std::string usage();
+    // The usage of every subcommand, or of one (`topic`: init, check, stats or sql).
+    static std::string usage(const std::string& topic = {});
 };
 
 } // namespace zavra::server

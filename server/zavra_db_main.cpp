@@ -29,12 +29,12 @@ int main(int argc, char** argv) {
         rolePassword = p; // set but empty is refused by init, never taken for the demo password
     const DbToolCommand c = DbToolCommand::parse(std::vector<std::string>(argv + 1, argv + argc), rolePassword, localToday());
     if (!c.error.empty()) {
-        std::cerr << "zavra-db: " << c.error << "\n" << DbToolCommand::usage();
+        std::cerr << "zavra-db: " << c.error << "\n" << DbToolCommand::usage(c.topic);
         return 2;
     }
     switch (c.kind) {
     case DbToolCommand::Kind::Help:
-        std::cout << DbToolCommand::usage();
+        std::cout << DbToolCommand::usage(c.topic);
         return 0;
     case DbToolCommand::Kind::Init:
         return DatabaseTool::init(c.file, c.init, std::cout, std::cerr);

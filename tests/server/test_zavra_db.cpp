@@ -251,6 +251,25 @@ TEST_F(ZavraDb, BadCommandsAreRefusedWithOneLineAndHarmNothing) {
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("zavra-db sql ARQUIVO"), std::string::npos);
     EXPECT_NE(help.out.find("--timeout S"), std::string::npos);
+    // Each subcommand's --help prints that subcommand's usage only, and runs nothing.
+    const struct {
+        const char* args;
+        const char* shows;
+        const char* notShown;
+    } topics[] = {
+        {"sql --help", "zavra-db sql ARQUIVO", "zavra-db init"},
+        {"sql nada.db --help", "--timeout S", "zavra-db check"},
+        {"init -h", "zavra-db init ARQUIVO", "zavra-db sql"},
+        {"check --help", "zavra-db check ARQUIVO", "zavra-db init"},
+        {"stats --help", "zavra-db stats ARQUIVO", "zavra-db sql"},
+    };
+    for (const auto& t : topics) {
+        const Outcome r = zavraDb(t.args);
+        EXPECT_EQ(r.code, 0) << t.args << ": " << r.err;
+        EXPECT_NE(r.out.find(t.shows), std::string::npos) << t.args << ": " << r.out;
+        EXPECT_EQ(r.out.find(t.notShown), std::string::npos) << t.args << ": " << r.out;
+    }
+    EXPECT_FALSE(fs::exists(file("nada.db")));
 }
 
 // COMMIT, ROLLBACK, SAVEPOINT and ROLLBACK TO as Oracle runs them; the exit code says whether the
