@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <sstream>
@@ -189,10 +190,22 @@ int runHost(const HostOptions& options) {
         user = options.demo ? QString::fromLatin1(server::DemoData::kMainUser) : operatingSystemUser();
     const double company = options.company.value_or(1);
 
+    // The tour records a request line to show the printed summary: it works on a copy of the file.
+    QString file = path;
+    std::unique_ptr<QTemporaryDir> tourCopy;
+    if (!options.tour.isEmpty()) {
+        tourCopy = std::make_unique<QTemporaryDir>();
+        file = tourCopy->filePath(QStringLiteral("tour.db"));
+        if (QString error; !tourCopy->isValid() || !copyDatabaseForTour(path, file, error)) {
+            fail(QStringLiteral("cannot copy %1 for the tour: %2").arg(path, error));
+            return 1;
+        }
+    }
+
     std::unique_ptr<db::SqliteConnection> connection;
     try {
         db::SqliteConnection::Options o;
-        o.path = path.toStdString();
+        o.path = file.toStdString();
         o.userName = user.toUpper().toStdString();
         connection = std::make_unique<db::SqliteConnection>(o);
         const auto problems = server::Schema::problems(connection->handle());
@@ -205,7 +218,7 @@ int runHost(const HostOptions& options) {
         connection->execute(QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(:empresa); END;"), p);
         writeSessionRows(*connection, {QStringLiteral("LANGUAGE=1"),
                                        QStringLiteral("DEFAULT COMPANY=") + QString::number(company),
-                                       QStringLiteral("SERVER NAME=") + QFileInfo(path).absoluteFilePath(),
+                                       QStringLiteral("SERVER NAME=") + QFileInfo(file).absoluteFilePath(),
                                        QStringLiteral("USER NAME=") + user.toUpper()});
     } catch (const std::exception& e) {
         fail(QStringLiteral("cannot open the database %1: %2").arg(path, oneLine(e.what())));

@@ -19,6 +19,7 @@
 #include <QScreen>
 
 #include <cstdio>
+#include <sqlite3.h>
 #include <functional>
 #include <vector>
 
@@ -179,6 +180,25 @@ const std::vector<Parada>& roteiro() {
 }
 
 } // namespace
+
+bool copyDatabaseForTour(const QString& from, const QString& to, QString& error) {
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    bool ok = sqlite3_open_v2(from.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+              sqlite3_open_v2(to.toUtf8().constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
+                  SQLITE_OK;
+    if (ok) {
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+        ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        if (backup)
+            ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
+    }
+    if (!ok)
+        error = QString::fromUtf8(sqlite3_errmsg(target ? target : source));
+    sqlite3_close(source);
+    sqlite3_close(target);
+    return ok;
+}
 
 QString windowClassName(const QWidget& window) {
     QString name = QString::fromLatin1(window.metaObject()->className());

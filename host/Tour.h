@@ -41,6 +41,11 @@ private:
     int m_shown = 0;
 };
 
+// Copies the database file at `from` to `to` (a consistent copy, also of what another program has
+// committed to the write-ahead log), so the tour, which records a request line, never changes the
+// user's database. False with `error` set when it cannot.
+bool copyDatabaseForTour(const QString& from, const QString& to, QString& error);
+
 // A window's class name without its namespace ("TF_Detalhe_Solicitacao_Direta").
 QString windowClassName(const QWidget& window);
 

@@ -106,10 +106,21 @@ TEST_F(RequestCli, TourSavesAPictureOfEachWindowItOpens) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     // On the demo database, as a user first meets the module.
-    p.start(kZavra, {QStringLiteral("--demo"), QStringLiteral("--db"), dir.filePath(QStringLiteral("demo.db")),
-                     QStringLiteral("--tour"), dir.filePath(QStringLiteral("tour"))});
+    const QString demo = dir.filePath(QStringLiteral("demo.db"));
+    QProcess init;
+    init.start(QStringLiteral(ZAVRA_BIN_DIR "/zavra-db"), {QStringLiteral("init"), demo, QStringLiteral("--demo")});
+    ASSERT_TRUE(init.waitForFinished(120000));
+    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+    const QStringList listar{QStringLiteral("request"), QStringLiteral("list"), QStringLiteral("--db"), demo,
+                             QStringLiteral("--user"), QStringLiteral("zavra"), QStringLiteral("--csv")};
+    const Saida antes = zavra(listar);
+    ASSERT_EQ(antes.codigo, 0) << antes.err.toStdString();
+    p.start(kZavra, {QStringLiteral("--db"), demo, QStringLiteral("--demo"), QStringLiteral("--tour"),
+                     dir.filePath(QStringLiteral("tour"))});
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // The tour records a line to print its summary, on a copy: the user's database is unchanged.
+    EXPECT_EQ(zavra(listar).out, antes.out);
     const QDir tour(dir.filePath(QStringLiteral("tour")));
     const QStringList pngs = tour.entryList({QStringLiteral("*.png")});
     // Every window of the module, each as a user reaches it, and the printed layouts' first pages.
