@@ -5,6 +5,7 @@
 
 #include "detail/U_Detalhe_Solicitacao_Direta.h"
 #include "platform/ui/DbLookupComboBox.h"
+#include "platform/ui/DbDateEdit.h"
 #include "platform/ui/DbEdit.h"
 #include "platform/ui/DbMemo.h"
 #include "platform/ui/QueryTableModel.h"
@@ -458,11 +459,13 @@ TEST_F(RequestListTest, ChangingALineReadsItsOwnMaterialNotTheCurrentAnalysisRow
     QString familia, grupo;
     const auto le = [&](QWidget& win) {
         auto& d = static_cast<compras::TF_Detalhe_Solicitacao_Direta&>(win);
+        win.activateWindow(); // active, as for the user, so leaving a box is an exit
+        QApplication::processEvents();
         familia = d.edtFamilia->text();
         grupo = d.edtGrupo->text();
-        // Leaving the material box checks the stock type against the line's material.
-        d.DBEdit2->setFocus();
-        QTest::keyClick(d.DBEdit2, Qt::Key_Tab);
+        // Leaving the date box checks the stock type against the line's material.
+        d.OmbrixDBDateTimeEdit1->setFocus();
+        QTest::keyClick(d.OmbrixDBDateTimeEdit1, Qt::Key_Tab);
         d.b_grava->click();
     };
     add(10, le);
