@@ -193,12 +193,7 @@ void TF_Detalhe_Solicitacao_Direta::aplicaContexto() {
     edtFamilia->setText(ctx.material.nomeFamilia);
     edtGrupo->setText(ctx.material.nomeGrupo);
 
-    const QStringList figuras = ctx.posicao.textos();
-    QLabel* const textos[] = {stEstoqueInicial, stEstoqueMinimo,  stEstoqueMaximo,      stConsumoAtual,     stConsumoAnterior,
-                              stConsumoTrimestral, stSolicitacoesPendentes, stOrdensPendentes, stPrecoUltimaCompra};
-    for (int i = 0; i < 9; ++i)
-        textos[i]->setText(figuras.at(i));
-    B_SolicitacoesPendentes->setVisible(!textoZero(stSolicitacoesPendentes->text()));
+    mostraPosicao();
 
     const bool livre = ctx.estadoObjetoCusto == EstadoObjetoCusto::Livre;
     DBEdit12->setDataReadOnly(!livre);
@@ -278,8 +273,14 @@ void TF_Detalhe_Solicitacao_Direta::atualiza_posicao_estoque(double material, do
                                                              double almoxarifado, double ano, double numero) {
     if (!m_ctx)
         m_ctx = std::make_unique<DetalheContexto>(Data_Base());
+    // Zeros and no button first: a failing statement leaves no figures of the line before.
     m_ctx->posicao = PosicaoEstoque();
+    mostraPosicao();
     m_ctx->posicao = lePosicaoEstoque(Data_Base(), material, empresa, data, almoxarifado, ano, numero);
+    mostraPosicao();
+}
+
+void TF_Detalhe_Solicitacao_Direta::mostraPosicao() {
     const QStringList figuras = m_ctx->posicao.textos();
     QLabel* const textos[] = {stEstoqueInicial, stEstoqueMinimo,  stEstoqueMaximo,      stConsumoAtual,     stConsumoAnterior,
                               stConsumoTrimestral, stSolicitacoesPendentes, stOrdensPendentes, stPrecoUltimaCompra};

@@ -146,6 +146,7 @@ private:
     void aplicaContexto();
     void aplicaVerba();
     void aplicaTipo();
+    void mostraPosicao(); // the panel's nine figures and the pending button, from the context
     // Shows the messages the rules left on the way, then the answer: message, focus back, and the
     // silent stop when it ends the action.
     void relata(const Resultado& resultado);

@@ -4,6 +4,7 @@
 
 #include "detail/U_Detalhe_Solicitacao_Direta.h"
 #include "detail/U_SolicitacoesPendentes.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/ui/DbDateEdit.h"
 #include "platform/ui/DbEdit.h"
 #include "platform/ui/DbRadioGroup.h"
@@ -332,6 +333,41 @@ TEST_F(DetailWindowTest, EscAndTheTitleBarAskTheClosingQuestionToo) {
     EXPECT_EQ(prompter->texts(), QStringList(2, QStringLiteral("Dados alterados. Deseja gravar o registro?")));
     EXPECT_EQ(linhas().recordCount(), 0); // No on a new line drops it
     EXPECT_EQ(gravadas(), 0);
+}
+
+} // namespace
+} // namespace zavra::test
+
+namespace zavra::test {
+namespace {
+
+// The panel is zeroed and its button hidden before the statement runs: a failing statement leaves
+// neither the figures of the material shown before nor its pending button.
+TEST_F(DetailWindowTest, AFailingPanelStatementClearsTheFiguresAndHidesTheButton) {
+    setFormatLocale(QStringLiteral("pt_BR"));
+    exec("INSERT INTO SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_EMPRESA, CODIGO_MATERIAL,"
+         " CODIGO_ALMOXARIFADO, DATA, QUANTIDADE, APROVADO) VALUES (2024, 400, 1, 10, 1, '2024-03-01 00:00:00', 12, 'S')");
+    novaLinha();
+    bool lancou = false;
+    abre([&](TF_Detalhe_Solicitacao_Direta& d) {
+        ASSERT_EQ(d.stSolicitacoesPendentes->text(), QStringLiteral("12,00"));
+        ASSERT_TRUE(d.B_SolicitacoesPendentes->isVisible());
+        exec("ALTER TABLE ESTOQUE RENAME TO ESTOQUE_FORA");
+        try {
+            d.atualiza_posicao_estoque(10, 1, QDateTime(QDate(2024, 3, 15), QTime(0, 0)), 1, 2024, 501);
+        } catch (const db::DatabaseError&) {
+            lancou = true;
+        }
+        exec("ALTER TABLE ESTOQUE_FORA RENAME TO ESTOQUE");
+        for (QLabel* l : {d.stEstoqueInicial, d.stConsumoTrimestral, d.stSolicitacoesPendentes, d.stOrdensPendentes,
+                          d.stPrecoUltimaCompra})
+            EXPECT_TRUE(compras::textoZero(l->text())) << l->objectName().toStdString() << " " << l->text().toStdString();
+        EXPECT_FALSE(d.B_SolicitacoesPendentes->isVisible());
+        ASSERT_NE(d.contexto(), nullptr);
+        EXPECT_TRUE(compras::textoZero(d.contexto()->posicao.textos().at(6)));
+    });
+    EXPECT_TRUE(lancou);
+    linhas().cancel();
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "detail/U_Detalhe_Solicitacao_Direta.h"
 #include "platform/ui/DbLookupComboBox.h"
+#include "platform/ui/DbDateEdit.h"
+#include "platform/ui/DbEdit.h"
 #include "platform/ui/DbMemo.h"
 #include "platform/ui/QueryTableModel.h"
 #include "purchase/U_Solicitacao_Compra_Direta_Observacao.h"
@@ -443,4 +445,44 @@ TEST_F(RequestListTest, TheObservationsWindowPrintsWhatItLists) {
     w->SpeedButton1->click();
     EXPECT_TRUE(modal->allScriptsUsed());
     EXPECT_EQ(printed, (QStringList{QStringLiteral("PRIMEIRA"), QStringLiteral("SEGUNDA")}));
+}
+
+// "A&ltera" on a line while the analysis stands on another material: the detail window shows the
+// family and group of the line's own material and checks the type against it.
+TEST_F(RequestListTest, ChangingALineReadsItsOwnMaterialNotTheCurrentAnalysisRow) {
+    db().insert("FAMILIA", {{"CODIGO_FAMILIA", 2}, {"NOME", "FERRAMENTAS"}});
+    db().insert("GRUPO", {{"CODIGO_FAMILIA", 2}, {"CODIGO_GRUPO", 2}, {"NOME", "BROCAS"}});
+    db().insert("GRUPO_USUARIO", {{"USUARIO", "ZAVRA"}, {"CODIGO_FAMILIA", 2}, {"CODIGO_GRUPO", 2}, {"SOLICITA_COMPRA", 1}});
+    material(20, "BROCA DE AÇO");
+    exec("UPDATE MATERIAL SET CODIGO_FAMILIA = 2, CODIGO_GRUPO = 2, APLICACAO_DIRETA = 1 WHERE CODIGO_MATERIAL = 20");
+    analyse();
+    QString familia, grupo;
+    const auto le = [&](QWidget& win) {
+        auto& d = static_cast<compras::TF_Detalhe_Solicitacao_Direta&>(win);
+        win.activateWindow(); // active, as for the user, so leaving a box is an exit
+        QApplication::processEvents();
+        familia = d.edtFamilia->text();
+        grupo = d.edtGrupo->text();
+        // Leaving the date box checks the stock type against the line's material.
+        d.OmbrixDBDateTimeEdit1->setFocus();
+        QTest::keyClick(d.OmbrixDBDateTimeEdit1, Qt::Key_Tab);
+        d.b_grava->click();
+    };
+    add(10, le);
+    ASSERT_EQ(storedCount(), 1);
+    EXPECT_EQ(familia, QStringLiteral("FAMÍLIA DE TESTE"));
+
+    goTo(20);
+    ASSERT_EQ(value(QStringLiteral("CODIGO_MATERIAL")), 20);
+    familia.clear();
+    grupo.clear();
+    prompter->clear();
+    modal->queue(le);
+    w->B_Altera->click();
+    EXPECT_TRUE(modal->allScriptsUsed());
+    EXPECT_EQ(familia, QStringLiteral("FAMÍLIA DE TESTE"));
+    EXPECT_EQ(grupo, QStringLiteral("GRUPO DE TESTE"));
+    for (const QString& t : prompter->texts())
+        EXPECT_FALSE(t.startsWith(QStringLiteral("Material imcompatível"))) << t.toStdString();
+    EXPECT_EQ(*db().number("SELECT CODIGO_MATERIAL FROM SOLICITACAO_COMPRA"), 10);
 }

@@ -348,3 +348,106 @@ TEST_F(DetalheRegras, TheWarehouseFilterIsADefaultNotAReplacement) {
 
 } // namespace
 } // namespace zavra::test
+
+namespace zavra::test {
+namespace {
+
+// The panel's figures are zeroed before its statement runs: when the statement fails on the next
+// line, neither the figures nor the recording's pending question keep the previous material's.
+TEST_F(DetalheRegras, AFailingPanelStatementLeavesNoFiguresOfTheLineBefore) {
+    fx.material(20, "ARRUELA");
+    fx.insert("ESTOQUE", {{"CODIGO_MATERIAL", 20}, {"CODIGO_ALMOXARIFADO", 1}, {"ATIVO", 1}});
+    fx.exec("INSERT INTO SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_EMPRESA, CODIGO_MATERIAL,"
+            " CODIGO_ALMOXARIFADO, DATA, QUANTIDADE, APROVADO) VALUES (2024, 1, 1, 10, 1, '2024-03-01 00:00:00', 4, 'S')");
+    auto ctx = abre(linha());
+    ASSERT_EQ(ctx->posicao.textos().at(6), QStringLiteral("4,00"));
+
+    // The same window opens another material's line; its panel statement fails.
+    fx.exec("ALTER TABLE ESTOQUE RENAME TO ESTOQUE_FORA");
+    LinhaSolicitacao outra = linha(701);
+    outra.material = 20;
+    outra.nome = QStringLiteral("ARRUELA");
+    ctx->linha = outra;
+    EXPECT_THROW(abreDetalhe(*ctx), db::DatabaseError);
+    for (const QString& figura : ctx->posicao.textos())
+        EXPECT_TRUE(textoZero(figura)) << figura.toStdString();
+
+    // Recording that line asks no pending question on the first material's account.
+    fx.exec("ALTER TABLE ESTOQUE_FORA RENAME TO ESTOQUE");
+    EXPECT_FALSE(grava(*ctx));
+    EXPECT_TRUE(perguntas.isEmpty()) << perguntas.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(n("SELECT CODIGO_MATERIAL FROM SOLICITACAO_COMPRA WHERE NUMERO_SOLICITACAO = 701"), 20);
+}
+
+// Recording checks the service order again: one closed or removed after the box was left stops the
+// recording, and nothing is stored.
+TEST_F(DetalheRegras, RecordingStopsOnAMissingOrClosedServiceOrder) {
+    fx.exec("UPDATE MATERIAL SET APLICACAO_DIRETA = 1");
+    fx.exec("INSERT INTO ORDEM_SERVICO VALUES (30, 1, '2024-03-01 00:00:00', 'TROCA DE ROLAMENTO', NULL, NULL)");
+    const struct {
+        const char* mudanca;
+        bool grava;
+    } casos[] = {
+        {"", true},
+        {"UPDATE ORDEM_SERVICO SET DATA_ENCERRAMENTO = '2024-03-10 00:00:00'", false},
+        {"UPDATE ORDEM_SERVICO SET DATA_PRE_ENCERRAMENTO = '2024-03-10 00:00:00'", false},
+        {"DELETE FROM ORDEM_SERVICO", false},
+    };
+    double numero = 600;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mudanca);
+        fx.exec("UPDATE ORDEM_SERVICO SET DATA_ENCERRAMENTO = NULL, DATA_PRE_ENCERRAMENTO = NULL");
+        LinhaSolicitacao l = linha(++numero);
+        l.tipo = kTipoAplicacaoDireta;
+        l.ordemServico = 30;
+        auto ctx = abre(l);
+        ASSERT_FALSE(ctx->parada);
+        ASSERT_EQ(ctx->descricaoOrdemServico, QStringLiteral("TROCA DE ROLAMENTO"));
+        if (*c.mudanca)
+            fx.exec(c.mudanca);
+        const Resultado r = grava(*ctx);
+        const std::string onde = " WHERE NUMERO_SOLICITACAO = " + std::to_string(static_cast<int>(numero));
+        if (c.grava) {
+            EXPECT_FALSE(r);
+            EXPECT_EQ(n("SELECT SEQUENCIAL_ORDEM_SERVICO FROM SOLICITACAO_COMPRA" + onde), 30);
+            continue;
+        }
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r->para);
+        EXPECT_EQ(r->mensagem, QStringLiteral("Ordem de Serviço Inexistente ou Encerrada!"));
+        EXPECT_EQ(r->campo, Campo::OrdemServico);
+        EXPECT_EQ(n("SELECT COUNT(*) FROM SOLICITACAO_COMPRA" + onde), 0);
+        if (std::string(c.mudanca).rfind("DELETE", 0) == 0)
+            fx.exec("INSERT INTO ORDEM_SERVICO VALUES (30, 1, '2024-03-01 00:00:00', 'TROCA DE ROLAMENTO', NULL, NULL)");
+    }
+}
+
+// Reopening a recorded line keeps its commitment; the single eligible account is the default of a
+// new line and of a line recorded without one.
+TEST_F(DetalheRegras, ReopeningALineKeepsItsRecordedCommitment) {
+    fx.exec("UPDATE MATERIAL SET APLICACAO_DIRETA = 1");
+    fx.insert("EMPENHO", {{"CODIGO_EMPENHO", 41101}, {"DESCRICAO", "MATERIAL DE CONSUMO"}, {"ATIVO", 1},
+                          {"TIPO_EMPENHO_FINANCEIRO", 1}});
+    fx.insert("EMPENHO", {{"CODIGO_EMPENHO", 777}, {"DESCRICAO", "OBRAS"}, {"ATIVO", 1}, {"TIPO_EMPENHO_FINANCEIRO", 2}});
+    fx.insert("CONTA_CONTABIL", {{"CODIGO_CONTA_CONTABIL", 1}, {"CONTA", 41101}, {"CODIGO_EMPRESA", 1}, {"DESCRICAO", "CONSUMO"}});
+    const struct {
+        const char* situacao;
+        double empenhoDaLinha;
+        double esperado;
+    } casos[] = {
+        {"N", 0, 41101},   // a new line takes the single eligible account
+        {"A", 777, 777},   // a recorded line keeps its own
+        {"A", 0, 41101},   // a recorded line without one takes the default
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.situacao) + " " + std::to_string(c.empenhoDaLinha));
+        LinhaSolicitacao l = linha();
+        l.tipo = kTipoAplicacaoDireta;
+        l.empenho = c.empenhoDaLinha;
+        auto ctx = abre(l, QString::fromLatin1(c.situacao));
+        EXPECT_EQ(ctx->linha.empenho, c.esperado);
+    }
+}
+
+} // namespace
+} // namespace zavra::test
