@@ -1,6 +1,7 @@
 #include "platform/db/sql/ConcatRewrite.h"
 
 #include "platform/db/sql/NameRewrite.h"
+#include "platform/db/sql/Operand.h"
 
 #include <algorithm>
 
@@ -8,49 +9,12 @@ namespace zavra::db::sql {
 
 namespace {
 
-// Words that end an operand rather than start one.
-bool isStopWord(const Node& n) {
-    static const char* const stops[] = {"AND", "OR", "NOT", "IS", "IN", "LIKE", "BETWEEN", "ESCAPE", "WHEN",
-                                        "THEN", "ELSE", "END", "AS", "FROM", "SELECT", "WHERE", "GROUP",
-                                        "ORDER", "BY", "HAVING", "UNION", "ALL", "DISTINCT", "ASC", "DESC",
-                                        "ON", "JOIN", "SET", "VALUES", "INTO", "NULLS", "EXISTS", "PRIOR",
-                                        "INTERSECT", "MINUS", "EXCEPT", "USING", "LEFT", "INNER", "CROSS"};
-    return std::any_of(std::begin(stops), std::end(stops), [&](const char* w) { return n.isWord(w); });
-}
-
 class Parser {
 public:
     explicit Parser(const Nodes& seq) : m_seq(seq) {}
 
-    // One primary: a (dotted) name with optional call brackets and (+), a literal, a bind, a
-    // bracket or a CASE. Returns the index past it, or `at` when nothing starts there.
-    size_t primary(size_t at) const {
-        if (at >= m_seq.size())
-            return at;
-        const Node& n = m_seq[at];
-        if (n.kind != Node::Kind::Leaf)
-            return at + 1;
-        switch (n.tok.kind) {
-        case Token::Kind::String:
-        case Token::Kind::Number:
-        case Token::Kind::Bind:
-            return at + 1;
-        case Token::Kind::Word:
-            if (isStopWord(n))
-                return at;
-            [[fallthrough]];
-        case Token::Kind::Quoted: {
-            size_t e = NameRewrite::chainEnd(m_seq, at);
-            if (e < m_seq.size() && m_seq[e].isParen())
-                ++e;
-            if (e < m_seq.size() && m_seq[e].isLeaf(Token::Kind::OuterJoin))
-                ++e;
-            return e;
-        }
-        default:
-            return at;
-        }
-    }
+    // One primary (see primaryEnd).
+    size_t primary(size_t at) const { return primaryEnd(m_seq, at); }
 
     // A term: unary signs, then primaries joined by * and /.
     size_t term(size_t at) const {
