@@ -13,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <memory>
+#include <random>
+
+#include <QRegularExpression>
 
 using zavra::compras::TNumEdit;
 
@@ -242,3 +247,38 @@ TEST_F(NumEditTest, PaintsTheFormattedValueWhileUnfocused) {
 }
 
 } // namespace
+
+// Random key sequences as a hurried user types them: whatever the order, the box holds only digits,
+// signs and at most one decimal separator (none when it allows no decimals), with no more decimal
+// digits than it allows, and reads back as a finite number. (A sign typed before a zero value's
+// "-" stays where it is typed; the box reads a sign only in front.) Bounded in count, so the suite
+// stays short; the keys are printed on failure.
+TEST_F(NumEditTest, RandomKeySequencesLeaveAReadableNumber) {
+    const int keys[] = {Qt::Key_0, Qt::Key_1, Qt::Key_5, Qt::Key_9, Qt::Key_Comma, Qt::Key_Period, Qt::Key_Minus,
+                        Qt::Key_Plus, Qt::Key_A, Qt::Key_Space, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home,
+                        Qt::Key_End, Qt::Key_Left, Qt::Key_Right};
+    const QRegularExpression number(QStringLiteral("^[-0-9]*(,[-0-9]*)?$"));
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 300; ++round) {
+        const int decimals = int(random() % 4);
+        box->setDecimals(decimals);
+        prepare(QString());
+        QString typed;
+        for (int k = 0; k < 25; ++k) {
+            const int key = keys[random() % std::size(keys)];
+            const bool shiftSelect = random() % 8 == 0 && (key == Qt::Key_Left || key == Qt::Key_Home);
+            QTest::keyClick(box, Qt::Key(key), shiftSelect ? Qt::ShiftModifier : Qt::NoModifier);
+            typed += QString::number(key, 16) + (shiftSelect ? QStringLiteral("s ") : QStringLiteral(" "));
+            const QString text = box->text();
+            ASSERT_TRUE(number.match(text).hasMatch())
+                << "round " << round << ", keys " << typed.toStdString() << "-> \"" << text.toStdString() << "\"";
+            const qsizetype comma = text.indexOf(QLatin1Char(','));
+            if (decimals == 0)
+                ASSERT_LT(comma, 0) << "keys " << typed.toStdString() << "-> " << text.toStdString();
+            else if (comma >= 0)
+                ASSERT_LE(text.mid(comma + 1).count(QRegularExpression(QStringLiteral("[0-9]"))), decimals)
+                    << "keys " << typed.toStdString() << "-> " << text.toStdString();
+            ASSERT_TRUE(std::isfinite(box->Value())) << text.toStdString();
+        }
+    }
+}
