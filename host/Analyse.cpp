@@ -16,7 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -199,10 +198,6 @@ int runAnalyse(const QStringList& arguments) {
     if (o.help) {
         std::fputs(qPrintable(analyseUsage()), stdout);
         return 0;
-    }
-    if (!QFileInfo::exists(o.dbPath)) {
-        fail(QStringLiteral("database file not found: %1").arg(o.dbPath));
-        return 1;
     }
     if (o.decimalPoint) {
         FormatSettings s = formatSettings();

@@ -2,10 +2,16 @@
 
 #include "server/Schema.h"
 
+#include <QFileInfo>
+
 namespace zavra::host {
 
 std::unique_ptr<db::SqliteConnection> openPurchaseDatabase(const QString& path, const QString& user,
                                                            const PurchaseDatabaseOptions& options, QString& error) {
+    if (!QFileInfo::exists(path)) {
+        error = QStringLiteral("database file not found: %1").arg(path);
+        return nullptr;
+    }
     db::SqliteConnection::Options co;
     co.path = path.toStdString();
     co.userName = user.toUpper().toStdString();

@@ -16,7 +16,7 @@ struct PurchaseDatabaseOptions {
     int busyTimeoutMs = -1; // -1: the connection's default
 };
 
-// The open connection, or null with `error` set. Failures of the database itself (a file SQLite
+// The open connection, or null with `error` set (a missing file, a file that is not the module's). Failures of the database itself (a file SQLite
 // refuses) are thrown as db::DatabaseError, as every statement's are.
 std::unique_ptr<db::SqliteConnection> openPurchaseDatabase(const QString& path, const QString& user,
                                                            const PurchaseDatabaseOptions& options, QString& error);

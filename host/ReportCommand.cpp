@@ -16,7 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -186,10 +185,6 @@ int runReport(const QStringList& arguments) {
     if (o.help) {
         std::fputs(qPrintable(reportUsage()), stdout);
         return 0;
-    }
-    if (!QFileInfo::exists(o.dbPath)) {
-        fail(QStringLiteral("database file not found: %1").arg(o.dbPath));
-        return 1;
     }
 
     server::install();

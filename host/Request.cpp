@@ -15,7 +15,6 @@
 #include "server/Server.h"
 
 #include <QDate>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <optional>
@@ -309,10 +308,6 @@ int runRequest(const QStringList& arguments) {
     if (o.ajuda) {
         std::fputs(qPrintable(usage()), stdout);
         return 0;
-    }
-    if (!QFileInfo::exists(o.db)) {
-        fail(QStringLiteral("database file not found: %1").arg(o.db));
-        return 1;
     }
     // Numbers the rules format for the user follow the system's usual texts; codes go as integers.
     server::install();
