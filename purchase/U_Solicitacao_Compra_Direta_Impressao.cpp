@@ -15,8 +15,9 @@
 
 #include <QCloseEvent>
 #include <QPushButton>
-#include <QToolButton>
+#include <QHash>
 #include <QSet>
+#include <QToolButton>
 
 #include <memory>
 
@@ -24,21 +25,25 @@ namespace zavra::compras {
 
 namespace {
 
-// The analysis row's minimum stock for a material, as the analysis grid shows it; empty when the
-// material is not in the analysis.
-QString estoqueMinimo(const db::Query& material, double codigo) {
-    if (!material.isActive())
-        return QString();
-    const db::Field* codigos = material.findField(QStringLiteral("CODIGO_MATERIAL"));
-    const db::Field* minimos = material.findField(QStringLiteral("ESTOQUE_MINIMO"));
-    if (!codigos || !minimos)
-        return QString();
-    const int c = material.fieldNames().indexOf(codigos->name());
-    const int m = material.fieldNames().indexOf(minimos->name());
-    for (int row = 0; row < material.recordCount(); ++row)
-        if (material.valueAt(row, c).toFloat() == codigo)
-            return material.displayTextAt(row, m);
-    return QString();
+// The analysis rows' minimum stock of the given materials, as the analysis grid shows it (the
+// first row of each material), read in one pass over the analysis; a material not in the analysis
+// has none.
+QHash<double, QString> estoquesMinimos(const db::Query& material, const QSet<double>& codigos) {
+    QHash<double, QString> minimos;
+    if (!material.isActive() || codigos.isEmpty())
+        return minimos;
+    const db::Field* codigo = material.findField(QStringLiteral("CODIGO_MATERIAL"));
+    const db::Field* minimo = material.findField(QStringLiteral("ESTOQUE_MINIMO"));
+    if (!codigo || !minimo)
+        return minimos;
+    const int c = material.fieldNames().indexOf(codigo->name());
+    const int m = material.fieldNames().indexOf(minimo->name());
+    for (int row = 0; row < material.recordCount() && minimos.size() < codigos.size(); ++row) {
+        const double cod = material.valueAt(row, c).toFloat();
+        if (codigos.contains(cod) && !minimos.contains(cod))
+            minimos.insert(cod, material.displayTextAt(row, m));
+    }
+    return minimos;
 }
 
 } // namespace
@@ -78,10 +83,15 @@ void TF_Solicitacao_Compra_Direta::b_imprimeClick() {
         s.mediaConsumo = Q_Solicitacao_Compra.displayTextAt(row, coluna("MEDIA_CONSUMO"));
         s.estoqueAtual = Q_Solicitacao_Compra.displayTextAt(row, coluna("ESTOQUE_ATUAL"));
         s.sugestaoCompra = Q_Solicitacao_Compra.displayTextAt(row, coluna("SUGESTAO_COMPRA"));
-        s.estoqueMinimo =
-            estoqueMinimo(Q_Material, Q_Solicitacao_Compra.valueAt(row, coluna("CODIGO_MATERIAL")).toFloat());
+        s.codigoMaterial = Q_Solicitacao_Compra.valueAt(row, coluna("CODIGO_MATERIAL")).toFloat();
         selecao.push_back(s);
     }
+    QSet<double> materiais;
+    for (const SolicitacaoResumo& s : selecao)
+        materiais.insert(s.codigoMaterial);
+    const QHash<double, QString> minimos = estoquesMinimos(Q_Material, materiais);
+    for (SolicitacaoResumo& s : selecao)
+        s.estoqueMinimo = minimos.value(s.codigoMaterial);
     if (selecao.empty())
         semSelecao();
 

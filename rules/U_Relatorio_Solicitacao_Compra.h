@@ -26,6 +26,7 @@ namespace zavra::compras {
 struct SolicitacaoResumo {
     double ano = 0;
     double numero = 0;
+    double codigoMaterial = 0; // the line's material (for the figures copied from the analysis)
     QString mediaConsumo;
     QString estoqueMinimo;
     QString estoqueAtual;
