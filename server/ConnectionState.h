@@ -8,6 +8,8 @@
 // shared reference, so the state lives exactly as long as the connection. Used only on the thread
 // that runs the connection's statements. The prepared statements are finalized when the connection
 // starts closing (so sqlite3_close succeeds) and prepared again if it stays open.
+#include "server/Server.h"
+
 #include <sqlite3.h>
 
 #include <map>
@@ -46,6 +48,9 @@ public:
 
     std::map<std::string, std::string>& nlsParameters() { return m_nls; }
 
+    RoutineEvaluation routineEvaluation() const { return m_evaluation; }
+    void setRoutineEvaluation(RoutineEvaluation mode) { m_evaluation = mode; }
+
     std::vector<PostingInconsistency>& pendingInconsistencies() { return m_pending; }
 
     // The last number NEXTVAL drew in this session, per sequence (CURRVAL).
@@ -65,6 +70,7 @@ private:
     std::string m_userName;
     std::string m_path;
     double m_company = 0;
+    RoutineEvaluation m_evaluation = RoutineEvaluation::Adaptive;
     std::set<std::string> m_roles;
     std::map<std::string, std::string> m_nls;
     std::vector<PostingInconsistency> m_pending;

@@ -112,6 +112,11 @@ void releaseStatements(sqlite3* db) {
         state->finalizeStatements();
 }
 
+void setRoutineEvaluation(sqlite3* db, RoutineEvaluation mode) {
+    if (auto state = stateOf(db))
+        state->setRoutineEvaluation(mode);
+}
+
 void install() {
     db::SqliteExtension extension;
     extension.name = "zavra-server";

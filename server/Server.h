@@ -29,6 +29,20 @@ void installOn(sqlite3* db, const db::SqliteConnectionInfo& info);
 // Finalizes the routines' cached statements on this handle (they are prepared again on demand).
 void releaseStatements(sqlite3* db);
 
+// How the stock and purchasing routines of one handle compute their figures. Every mode gives the
+// same figures, to the last bit; they differ in speed only.
+enum class RoutineEvaluation {
+    // One call at a time until the routines have been called many times under one database version,
+    // then from tables built in one pass over the ledger, the open orders and the open requests and
+    // kept until the database changes. The default.
+    Adaptive,
+    // Every call reads the database itself.
+    OneCallAtATime,
+    // From the one-pass tables from the first call (tests).
+    SetAtATime,
+};
+void setRoutineEvaluation(sqlite3* db, RoutineEvaluation mode);
+
 // The Oracle names of every routine the server provides ("ZAVRA_MAT.CONSUMO_MEDIO", ...).
 const std::vector<std::string>& routineNames();
 
