@@ -8,7 +8,7 @@
 namespace zavra::server {
 
 ConnectionState::ConnectionState(sqlite3* db, std::string userName, std::string path)
-    : m_db(db), m_userName(std::move(userName)), m_path(std::move(path)) {}
+    : m_db(db), m_userName(std::move(userName)), m_path(std::move(path)), m_tables(db) {}
 
 ConnectionState::~ConnectionState() {
     finalizeStatements();

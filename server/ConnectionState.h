@@ -8,6 +8,7 @@
 // shared reference, so the state lives exactly as long as the connection. Used only on the thread
 // that runs the connection's statements. The prepared statements are finalized when the connection
 // starts closing (so sqlite3_close succeeds) and prepared again if it stays open.
+#include "server/RoutineTables.h"
 #include "server/Server.h"
 
 #include <sqlite3.h>
@@ -48,8 +49,14 @@ public:
 
     std::map<std::string, std::string>& nlsParameters() { return m_nls; }
 
-    RoutineEvaluation routineEvaluation() const { return m_evaluation; }
-    void setRoutineEvaluation(RoutineEvaluation mode) { m_evaluation = mode; }
+    RoutineEvaluation routineEvaluation() const { return m_tables.mode(); }
+    void setRoutineEvaluation(RoutineEvaluation mode) {
+        m_tables.setMode(mode);
+        m_tables.clear();
+    }
+    // The stock and purchasing figures of every material, read in one pass when a statement asks
+    // for many (RoutineTables.h).
+    RoutineTables& tables() { return m_tables; }
 
     std::vector<PostingInconsistency>& pendingInconsistencies() { return m_pending; }
 
@@ -70,7 +77,6 @@ private:
     std::string m_userName;
     std::string m_path;
     double m_company = 0;
-    RoutineEvaluation m_evaluation = RoutineEvaluation::Adaptive;
     std::set<std::string> m_roles;
     std::map<std::string, std::string> m_nls;
     std::vector<PostingInconsistency> m_pending;
@@ -78,6 +84,7 @@ private:
     std::unordered_map<const char*, sqlite3_stmt*> m_statements;
     sqlite3* m_sequenceDb = nullptr;
     bool m_sequenceTried = false;
+    RoutineTables m_tables;
 };
 
 // Runs a cached statement and resets it when it goes out of scope, also on failure.

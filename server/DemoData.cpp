@@ -3,6 +3,7 @@
 // every state, observations and block history. Each material draws from its own random stream,
 // so material n is the same whatever the number of materials asked for.
 #include "server/DemoData.h"
+#include "server/Schema.h"
 
 #include "server/DemoRandom.h"
 #include "server/DemoWriter.h"
@@ -206,6 +207,7 @@ DemoSummary DemoData::generate(sqlite3* db, const DemoOptions& options) {
     };
     exec(db, "BEGIN");
     try {
+        Schema::suspendLedgerUpkeep(db); // the ledger is written in bulk; its upkeep follows at the end
         const Reference ref = writeReference(db, options.seed, today.startText());
         Writers w(db);
         Counters n;
@@ -403,6 +405,7 @@ DemoSummary DemoData::generate(sqlite3* db, const DemoOptions& options) {
         // The sequence continues after the requests already made; the posting check goes on.
         exec(db, ("UPDATE SEQUENCIA SET ULTIMO_VALOR = " + std::to_string(n.requestNumber) + " WHERE NOME = 'SQ_SOLICITACAO_COMPRA'").c_str());
         exec(db, "UPDATE PARAMETRO_SERVIDOR SET VALOR = '1' WHERE NOME = 'CTB_ONLINE'");
+        Schema::resumeLedgerUpkeep(db);
         exec(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

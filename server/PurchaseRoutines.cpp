@@ -18,6 +18,8 @@ void quantidadePendente(ConnectionState& s, sqlite3_context* ctx, int argc, Args
         company = number(a[1]);
     if (!material || !company)
         return sqlite3_result_null(ctx);
+    if (double pending; s.tables().pendingOnOrders(*material, *company, pending))
+        return resultNumber(ctx, pending);
     StatementUse q(s, sql::kPendingOnOrders);
     q.bind(1, *material);
     q.bind(2, *company);
@@ -34,6 +36,8 @@ void quantidadeSolicitacao(ConnectionState& s, sqlite3_context* ctx, int, Args a
     auto request = number(a[5]);
     if (!material || !warehouse || !company || !at || !year || !request)
         return sqlite3_result_null(ctx);
+    if (double pending; s.tables().pendingOnRequests(*material, *warehouse, *company, *at, *year, *request, pending))
+        return resultNumber(ctx, pending);
     StatementUse q(s, sql::kPendingOnRequests);
     q.bind(1, *material);
     q.bind(2, *warehouse);

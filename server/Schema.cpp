@@ -81,6 +81,69 @@ BEGIN
 END;
 )";
 
+// Version 3: what the stock routines read when a statement asks for every material at once. The
+// ledger's day index reads the rows of a period without the rest of each material's history; the
+// newest ledger row of each material and warehouse is kept by the ledger's own triggers, whoever
+// writes it. Deleting the older row first and inserting only when none is left keeps the table
+// right whatever conflict clause the writing statement carries.
+const char* kLedgerIndexDdl =
+    "CREATE INDEX IF NOT EXISTS CONTA_CORRENTE_ESTOQUE_DATA ON CONTA_CORRENTE_ESTOQUE"
+    " (DATA_SALDO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, QUANTIDADE_ENTRADA, QUANTIDADE_SAIDA);\n";
+const char* kNewestBalanceTableDdl = R"(
+CREATE TABLE IF NOT EXISTS ULTIMO_SALDO_ESTOQUE (
+  CODIGO_MATERIAL INTEGER NOT NULL,
+  CODIGO_ALMOXARIFADO INTEGER NOT NULL,
+  DATA_SALDO DATE NOT NULL,
+  SALDO REAL NOT NULL,
+  CUSTO_MEDIO REAL NOT NULL,
+  PRIMARY KEY (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO)
+) WITHOUT ROWID;
+)";
+const char* kNewestBalanceFill = R"(
+DELETE FROM ULTIMO_SALDO_ESTOQUE;
+INSERT INTO ULTIMO_SALDO_ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA_SALDO, SALDO, CUSTO_MEDIO)
+SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, MAX(DATA_SALDO), SALDO, CUSTO_MEDIO
+  FROM CONTA_CORRENTE_ESTOQUE GROUP BY CODIGO_MATERIAL, CODIGO_ALMOXARIFADO;
+)";
+const char* kNewestBalanceTriggers = R"(
+CREATE TRIGGER IF NOT EXISTS CONTA_CORRENTE_ESTOQUE_SALDO_INS AFTER INSERT ON CONTA_CORRENTE_ESTOQUE
+BEGIN
+  DELETE FROM ULTIMO_SALDO_ESTOQUE WHERE CODIGO_MATERIAL = NEW.CODIGO_MATERIAL
+     AND CODIGO_ALMOXARIFADO = NEW.CODIGO_ALMOXARIFADO AND DATA_SALDO <= NEW.DATA_SALDO;
+  INSERT INTO ULTIMO_SALDO_ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA_SALDO, SALDO, CUSTO_MEDIO)
+  SELECT NEW.CODIGO_MATERIAL, NEW.CODIGO_ALMOXARIFADO, NEW.DATA_SALDO, NEW.SALDO, NEW.CUSTO_MEDIO
+   WHERE NOT EXISTS (SELECT 1 FROM ULTIMO_SALDO_ESTOQUE WHERE CODIGO_MATERIAL = NEW.CODIGO_MATERIAL
+                        AND CODIGO_ALMOXARIFADO = NEW.CODIGO_ALMOXARIFADO);
+END;
+CREATE TRIGGER IF NOT EXISTS CONTA_CORRENTE_ESTOQUE_SALDO_DEL AFTER DELETE ON CONTA_CORRENTE_ESTOQUE
+BEGIN
+  DELETE FROM ULTIMO_SALDO_ESTOQUE WHERE CODIGO_MATERIAL = OLD.CODIGO_MATERIAL
+     AND CODIGO_ALMOXARIFADO = OLD.CODIGO_ALMOXARIFADO;
+  INSERT INTO ULTIMO_SALDO_ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA_SALDO, SALDO, CUSTO_MEDIO)
+  SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA_SALDO, SALDO, CUSTO_MEDIO FROM CONTA_CORRENTE_ESTOQUE
+   WHERE CODIGO_MATERIAL = OLD.CODIGO_MATERIAL AND CODIGO_ALMOXARIFADO = OLD.CODIGO_ALMOXARIFADO
+   ORDER BY DATA_SALDO DESC LIMIT 1;
+END;
+CREATE TRIGGER IF NOT EXISTS CONTA_CORRENTE_ESTOQUE_SALDO_UPD AFTER UPDATE ON CONTA_CORRENTE_ESTOQUE
+BEGIN
+  DELETE FROM ULTIMO_SALDO_ESTOQUE
+   WHERE (CODIGO_MATERIAL = OLD.CODIGO_MATERIAL AND CODIGO_ALMOXARIFADO = OLD.CODIGO_ALMOXARIFADO)
+      OR (CODIGO_MATERIAL = NEW.CODIGO_MATERIAL AND CODIGO_ALMOXARIFADO = NEW.CODIGO_ALMOXARIFADO);
+  INSERT INTO ULTIMO_SALDO_ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA_SALDO, SALDO, CUSTO_MEDIO)
+  SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA_SALDO, SALDO, CUSTO_MEDIO FROM CONTA_CORRENTE_ESTOQUE
+   WHERE CODIGO_MATERIAL = OLD.CODIGO_MATERIAL AND CODIGO_ALMOXARIFADO = OLD.CODIGO_ALMOXARIFADO
+   ORDER BY DATA_SALDO DESC LIMIT 1;
+  INSERT INTO ULTIMO_SALDO_ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA_SALDO, SALDO, CUSTO_MEDIO)
+  SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA_SALDO, SALDO, CUSTO_MEDIO FROM CONTA_CORRENTE_ESTOQUE C
+   WHERE CODIGO_MATERIAL = NEW.CODIGO_MATERIAL AND CODIGO_ALMOXARIFADO = NEW.CODIGO_ALMOXARIFADO
+     AND NOT EXISTS (SELECT 1 FROM ULTIMO_SALDO_ESTOQUE U WHERE U.CODIGO_MATERIAL = C.CODIGO_MATERIAL
+                        AND U.CODIGO_ALMOXARIFADO = C.CODIGO_ALMOXARIFADO)
+   ORDER BY DATA_SALDO DESC LIMIT 1;
+END;
+)";
+const char* const kLedgerTriggerNames[] = {"CONTA_CORRENTE_ESTOQUE_SALDO_INS", "CONTA_CORRENTE_ESTOQUE_SALDO_DEL",
+                                           "CONTA_CORRENTE_ESTOQUE_SALDO_UPD"};
+
 struct Message {
     const char* code;
     const char* text;
@@ -178,6 +241,9 @@ void Schema::create(sqlite3* db, const SchemaOptions& options) {
     for (const auto& v : schemaViews())
         ddl += "CREATE VIEW " + v.name + " AS " + v.select + ";\n";
     ddl += kPostingTriggers;
+    ddl += kLedgerIndexDdl;
+    ddl += kNewestBalanceTableDdl;
+    ddl += kNewestBalanceTriggers;
 
     ddl += "INSERT INTO CONFIG_ZAVRA DEFAULT VALUES;\n";
     ddl += "INSERT INTO PARAMETRO_MATERIAIS DEFAULT VALUES;\n";
@@ -246,6 +312,8 @@ long long Schema::migrate(sqlite3* db) {
                          kDateShape + ") AND strftime('%Y-%m-%d %H:%M:%S', " + column + ") IS NOT NULL");
             changed += sqlite3_changes64(db);
         }
+        // Version 3: the ledger's day index and newest balances, filled from the ledger as it is.
+        resumeLedgerUpkeep(db);
         for (const auto& m : kMessages) // messages added with this version
             exec(db, std::string("INSERT OR IGNORE INTO ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM, MENSAGEM_DETALHE) VALUES (") +
                          quote(m.code) + ", " + quote(m.text) + ", " + (m.detail ? quote(m.detail) : "NULL") + ")");
@@ -299,6 +367,16 @@ std::vector<std::string> Schema::problems(sqlite3* db) {
     for (const char* trigger : {"SOLICITACAO_COMPRA_CTB_ONLINE_INS", "SOLICITACAO_COMPRA_CTB_ONLINE_UPD"})
         if (!triggersFound.count(trigger))
             out.push_back(std::string("gatilho ") + trigger + " ausente");
+    // A file of version 2 works without them (the routines then read the ledger call by call).
+    if (countOf(db, "PRAGMA user_version") >= 3) {
+        if (!indexesFound.count("CONTA_CORRENTE_ESTOQUE_DATA"))
+            out.push_back("índice CONTA_CORRENTE_ESTOQUE_DATA ausente");
+        if (!tablesFound.count("ULTIMO_SALDO_ESTOQUE"))
+            out.push_back("tabela ULTIMO_SALDO_ESTOQUE ausente");
+        for (const char* trigger : kLedgerTriggerNames)
+            if (!triggersFound.count(trigger))
+                out.push_back(std::string("gatilho ") + trigger + " ausente");
+    }
     if (out.empty()) {
         if (countOf(db, "SELECT COUNT(*) FROM CONFIG_ZAVRA") != 1)
             out.push_back("ZAVRA.CONFIG_ZAVRA deve ter exatamente uma linha");
@@ -319,6 +397,19 @@ std::vector<std::string> Schema::problems(sqlite3* db) {
                           std::to_string(kVersion) + ")");
     }
     return out;
+}
+
+void Schema::suspendLedgerUpkeep(sqlite3* db) {
+    for (const char* trigger : kLedgerTriggerNames)
+        exec(db, std::string("DROP TRIGGER IF EXISTS ") + trigger);
+    exec(db, "DROP INDEX IF EXISTS CONTA_CORRENTE_ESTOQUE_DATA");
+}
+
+void Schema::resumeLedgerUpkeep(sqlite3* db) {
+    exec(db, kLedgerIndexDdl);
+    exec(db, kNewestBalanceTableDdl);
+    exec(db, kNewestBalanceFill);
+    exec(db, kNewestBalanceTriggers);
 }
 
 std::vector<std::pair<std::string, std::string>> Schema::tables() {

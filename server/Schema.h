@@ -18,7 +18,8 @@ struct SchemaOptions {
 class Schema {
 public:
     // 2: every DATE value is the text 'YYYY-MM-DD HH:MM:SS' (version 1 files may hold other shapes).
-    static constexpr int kVersion = 2;
+    // 3: the ledger has its day index and the table of newest balances with its triggers.
+    static constexpr int kVersion = 3;
 
     // Creates everything on an empty database, in one transaction (nothing is left on failure).
     // A file database is switched to WAL mode. Throws zavra::db::DatabaseError.
@@ -34,9 +35,16 @@ public:
 
     // Brings a file of an older version to this one in one transaction: DATE values in another
     // shape SQLite can read ('YYYY-MM-DD', 'YYYY-MM-DDTHH:MM', a Julian day number, fractions of
-    // seconds) become 'YYYY-MM-DD HH:MM:SS'. Returns how many values changed; a file already at
-    // this version is left alone (0). Throws zavra::db::DatabaseError.
+    // seconds) become 'YYYY-MM-DD HH:MM:SS'; the ledger gets its day index and newest balances.
+    // Returns how many dates changed; a file already at this version is left alone (0). Throws
+    // zavra::db::DatabaseError.
     static long long migrate(sqlite3* db);
+
+    // For a bulk load of the ledger inside the caller's transaction: drops the ledger's day index and
+    // the triggers that keep the newest balances; resume creates them again and fills the newest
+    // balances from the ledger as it then is. Throws zavra::db::DatabaseError.
+    static void suspendLedgerUpkeep(sqlite3* db);
+    static void resumeLedgerUpkeep(sqlite3* db);
 
     // Names of the tables and views, as stored, with the Oracle schema they belong to.
     static std::vector<std::pair<std::string, std::string>> tables();

@@ -14,14 +14,11 @@ using namespace routine;
 
 namespace {
 
-struct Movements {
-    double entries = 0;
-    double exits = 0;
-};
-
 Movements movementsOfCompany(ConnectionState& s, double material, const CalendarDay& from, const CalendarDay& to, double company) {
     if (to < from)
         return {};
+    if (Movements m; s.tables().movementsOfCompany(material, from, to, company, m))
+        return m;
     StatementUse q(s, sql::kMovementsOfCompany);
     q.bind(1, material);
     q.bind(2, from.startText());
@@ -35,15 +32,8 @@ Movements movementsOfCompany(ConnectionState& s, double material, const Calendar
     return m;
 }
 
-struct WarehouseBalance {
-    double warehouse;
-    double balance;
-    double unitCost;
-    std::string date;
-};
-
 // The newest row up to the day of one warehouse, if it has any.
-std::optional<WarehouseBalance> balanceOfWarehouse(ConnectionState& s, double material, const CalendarDay& at, double warehouse) {
+std::optional<WarehouseBalance> seekBalance(ConnectionState& s, double material, const CalendarDay& at, double warehouse) {
     StatementUse q(s, sql::kBalanceOfWarehouse);
     q.bind(1, material);
     q.bind(2, at.endText());
@@ -53,11 +43,30 @@ std::optional<WarehouseBalance> balanceOfWarehouse(ConnectionState& s, double ma
     return WarehouseBalance{warehouse, q.real(0), q.real(1), q.text(2)};
 }
 
+std::optional<WarehouseBalance> balanceOfWarehouse(ConnectionState& s, double material, const CalendarDay& at, double warehouse) {
+    std::optional<WarehouseBalance> b;
+    bool older = false;
+    if (s.tables().balanceOfWarehouse(material, at, warehouse, b, older) && !older)
+        return b;
+    return seekBalance(s, material, at, warehouse);
+}
+
 // The newest row up to the day of each of the company's warehouses (0 = every warehouse). The
 // warehouses are visited through the index one by one, so a material's history is never read
 // whole.
 std::vector<WarehouseBalance> balancesOfCompany(ConnectionState& s, double material, const CalendarDay& at, double company) {
     std::vector<WarehouseBalance> out;
+    if (std::vector<RoutineTables::WarehouseOfMaterial> list; s.tables().warehousesOf(material, at, list)) {
+        for (auto& w : list) {
+            if (company != 0 && (!w.registered || w.company != company))
+                continue;
+            if (w.balance)
+                out.push_back(std::move(*w.balance));
+            else if (auto b = seekBalance(s, material, at, w.warehouse))
+                out.push_back(std::move(*b));
+        }
+        return out;
+    }
     double after = -1e300;
     while (true) {
         double warehouse;
@@ -85,6 +94,8 @@ std::vector<WarehouseBalance> balancesOfCompany(ConnectionState& s, double mater
 double exitsOfWarehouse(ConnectionState& s, double material, const CalendarDay& from, const CalendarDay& to, double warehouse) {
     if (to < from)
         return 0;
+    if (double exits; s.tables().exitsOfWarehouse(material, from, to, warehouse, exits))
+        return exits;
     StatementUse q(s, sql::kExitsOfWarehouse);
     q.bind(1, material);
     q.bind(2, from.startText());

@@ -118,4 +118,73 @@ TEST(Schema, EveryRoutineStatementSearchesAnIndex) {
     }
 }
 
+// The newest ledger row of every material and warehouse, as the triggers keep it, against the
+// ledger itself.
+std::string newestDifferences(Fixture& f) {
+    const char* newest = "SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, MAX(DATA_SALDO), SALDO, CUSTO_MEDIO"
+                         "  FROM CONTA_CORRENTE_ESTOQUE GROUP BY CODIGO_MATERIAL, CODIGO_ALMOXARIFADO";
+    const char* kept = "SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA_SALDO, SALDO, CUSTO_MEDIO FROM ULTIMO_SALDO_ESTOQUE";
+    return f.text(std::string("SELECT COUNT(*) || ' ' || IFNULL(GROUP_CONCAT(CODIGO_MATERIAL || '/' || CODIGO_ALMOXARIFADO), '')"
+                              "  FROM (SELECT * FROM (") + newest + " EXCEPT " + kept + ") UNION ALL SELECT * FROM (" + kept +
+                              " EXCEPT " + newest + "))")
+        .value_or("?");
+}
+
+TEST(Schema, NewestBalancesFollowEveryWriteToTheLedger) {
+    Fixture f(Fixture::Options{.inMemory = true});
+    f.basics();
+    f.insert("ALMOXARIFADO", {{"CODIGO_ALMOXARIFADO", 2}, {"CODIGO_EMPRESA", 1}, {"NOME", "SEGUNDO"}, {"ATIVO", 1}});
+    f.material(10, "PARAFUSO").material(11, "PORCA");
+    f.movement(10, 1, "2026-03-01", 10, 0, 2.5).movement(10, 1, "2026-03-05", 0, 4).movement(10, 2, "2026-02-01", 3, 0, 4);
+    f.movement(11, 1, "2026-01-10", 7, 1, 1.25);
+    EXPECT_EQ(newestDifferences(f), "0 ");
+    EXPECT_EQ(f.number("SELECT COUNT(*) FROM ULTIMO_SALDO_ESTOQUE"), 3.0);
+
+    // Each write, whatever conflict clause it carries, leaves the table equal to the ledger's newest rows.
+    const char* writes[] = {
+        "INSERT INTO CONTA_CORRENTE_ESTOQUE (CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO, SALDO, CUSTO_MEDIO)"
+        " VALUES (10, '2026-01-01 00:00:00', 1, 99, 9)", // older than the newest: nothing changes
+        "INSERT INTO CONTA_CORRENTE_ESTOQUE (CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO, SALDO, CUSTO_MEDIO)"
+        " VALUES (10, '2026-04-01 00:00:00', 1, 5, 3)", // newer
+        "INSERT OR REPLACE INTO CONTA_CORRENTE_ESTOQUE (CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO, SALDO,"
+        " CUSTO_MEDIO) VALUES (10, '2026-04-01 00:00:00', 1, 6, 3.5)", // the newest row replaced
+        "INSERT OR IGNORE INTO CONTA_CORRENTE_ESTOQUE (CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO, SALDO,"
+        " CUSTO_MEDIO) VALUES (11, '2026-05-01 00:00:00', 2, 1, 1)", // a new warehouse
+        "UPDATE CONTA_CORRENTE_ESTOQUE SET SALDO = SALDO + 1 WHERE CODIGO_MATERIAL = 10",
+        "UPDATE OR REPLACE CONTA_CORRENTE_ESTOQUE SET DATA_SALDO = '2027-01-01 00:00:00'"
+        " WHERE CODIGO_MATERIAL = 10 AND CODIGO_ALMOXARIFADO = 2", // moved in time
+        "UPDATE CONTA_CORRENTE_ESTOQUE SET CODIGO_ALMOXARIFADO = 1 WHERE CODIGO_MATERIAL = 11"
+        " AND CODIGO_ALMOXARIFADO = 2", // moved to another warehouse
+        "DELETE FROM CONTA_CORRENTE_ESTOQUE WHERE CODIGO_MATERIAL = 10 AND DATA_SALDO = '2026-04-01 00:00:00'",
+        "DELETE FROM CONTA_CORRENTE_ESTOQUE WHERE CODIGO_MATERIAL = 11", // no row left
+    };
+    for (const char* write : writes) {
+        f.exec(write);
+        EXPECT_EQ(newestDifferences(f), "0 ") << write;
+    }
+    EXPECT_EQ(f.number("SELECT COUNT(*) FROM ULTIMO_SALDO_ESTOQUE WHERE CODIGO_MATERIAL = 11"), 0.0);
+    EXPECT_EQ(f.text("SELECT DATA_SALDO FROM ULTIMO_SALDO_ESTOQUE WHERE CODIGO_MATERIAL = 10 AND CODIGO_ALMOXARIFADO = 1"),
+              "2026-03-05 00:00:00");
+}
+
+TEST(Schema, LedgerSumsOfOneMaterialReadItsRowsByDayThenWarehouse) {
+    // The routines' tables add a material's rows up in this order; a call reading them through
+    // another index could round differently.
+    Fixture f(Fixture::Options{.inMemory = true});
+    for (const char* statement : {zavra::server::sql::kMovementsOfCompany, zavra::server::sql::kExitsOfWarehouse}) {
+        sqlite3_stmt* stmt = nullptr;
+        const std::string explain = std::string("EXPLAIN QUERY PLAN ") + statement;
+        ASSERT_EQ(sqlite3_prepare_v2(f.db(), explain.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+        std::string ledger;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const std::string detail = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3));
+            if (detail.find(" C ") != std::string::npos || detail.find("CONTA_CORRENTE_ESTOQUE") != std::string::npos)
+                ledger += detail;
+        }
+        sqlite3_finalize(stmt);
+        EXPECT_NE(ledger.find("PRIMARY KEY (CODIGO_MATERIAL=? AND DATA_SALDO>? AND DATA_SALDO<?)"), std::string::npos)
+            << statement << "\n" << ledger;
+    }
+}
+
 } // namespace

@@ -110,7 +110,7 @@ TEST_F(ZavraDb, CheckMigratesDatesOfAnOlderFileAndReportsImpossibleOnes) {
     sqlite3_close(h);
     Outcome check = zavraDb("check " + db);
     EXPECT_EQ(check.code, 0) << check.err;
-    EXPECT_NE(check.out.find("migração do esquema 1 para 2: 3 data(s) convertida(s)"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("migração do esquema 1 para 3: 3 data(s) convertida(s)"), std::string::npos) << check.out;
     sqlite3_open(db.c_str(), &h);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(h, "SELECT DATA_ABERTURA || '|' || DATA_PRE_ENCERRAMENTO || '|' || DATA_ENCERRAMENTO FROM ORDEM_SERVICO",
@@ -126,6 +126,39 @@ TEST_F(ZavraDb, CheckMigratesDatesOfAnOlderFileAndReportsImpossibleOnes) {
     EXPECT_EQ(check.code, 1);
     EXPECT_NE(check.err.find("coluna DATA_ABERTURA com 1 data(s) fora do formato"), std::string::npos) << check.err;
     EXPECT_EQ(check.out.find("migração"), std::string::npos) << "migrated once";
+}
+
+TEST_F(ZavraDb, CheckGivesAVersion2FileTheLedgerDayIndexAndNewestBalances) {
+    const std::string db = file("versao2.db");
+    ASSERT_EQ(zavraDb("init " + db + " --demo --materials 30").code, 0);
+    sqlite3* h = nullptr;
+    sqlite3_open(db.c_str(), &h);
+    ASSERT_EQ(zavra::server::test::run(h, "DROP TRIGGER CONTA_CORRENTE_ESTOQUE_SALDO_INS;"
+                                          "DROP TRIGGER CONTA_CORRENTE_ESTOQUE_SALDO_DEL;"
+                                          "DROP TRIGGER CONTA_CORRENTE_ESTOQUE_SALDO_UPD;"
+                                          "DROP TABLE ULTIMO_SALDO_ESTOQUE; DROP INDEX CONTA_CORRENTE_ESTOQUE_DATA;"
+                                          "PRAGMA user_version = 2;"),
+              "");
+    sqlite3_close(h);
+    // A version 2 file opens and works as it is.
+    Outcome stats = zavraDb("stats " + db);
+    EXPECT_EQ(stats.code, 0) << stats.err;
+    Outcome check = zavraDb("check " + db);
+    EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_NE(check.out.find("migração do esquema 2 para 3"), std::string::npos) << check.out;
+    sqlite3_open(db.c_str(), &h);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h,
+                       "SELECT (SELECT COUNT(*) FROM ULTIMO_SALDO_ESTOQUE),"
+                       "       (SELECT COUNT(*) FROM (SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, MAX(DATA_SALDO), SALDO,"
+                       "               CUSTO_MEDIO FROM CONTA_CORRENTE_ESTOQUE GROUP BY 1, 2"
+                       "        EXCEPT SELECT * FROM ULTIMO_SALDO_ESTOQUE))",
+                       -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_GT(sqlite3_column_int(st, 0), 0);
+    EXPECT_EQ(sqlite3_column_int(st, 1), 0);
+    sqlite3_finalize(st);
+    sqlite3_close(h);
 }
 
 TEST_F(ZavraDb, RolePasswordComesFromTheEnvironmentAndOnlyItsHashIsStored) {
