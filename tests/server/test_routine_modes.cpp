@@ -256,18 +256,25 @@ Arguments arguments(const Classification& c) {
 }
 
 // Each routine over the cross product of its arguments in one statement (the arguments vary from
-// row to row), with the material innermost and outermost.
-std::vector<std::string> crossStatements(const Arguments& a) {
-    const std::string m = "(SELECT column1 AS M FROM " + a.materials + ")";
-    const std::string w = "(SELECT column1 AS W FROM " + a.warehouses + ")";
-    const std::string e = "(SELECT column1 AS E FROM " + a.companies + ")";
-    const std::string d = "(SELECT column1 AS D FROM " + a.days + ")";
-    const std::string fd = "(SELECT column1 AS D FROM " + a.fewDays + ")";
-    const std::string p = "(SELECT column1 AS P1, column2 AS P2 FROM " + a.periods + ")";
-    const std::string k = "(SELECT column1 AS K FROM " + a.kinds + ")";
-    const std::string n = "(SELECT column1 AS N FROM " + a.months + ")";
-    const std::string r = "(SELECT column1 AS Y, column2 AS R FROM " + a.requests + ")";
-    const std::vector<std::pair<std::string, std::vector<std::string>>> calls = {
+// row to row), with the material innermost and outermost. Each row shows its arguments first.
+struct CrossStatement {
+    std::string call, sql;
+};
+
+std::vector<CrossStatement> crossStatements(const Arguments& a) {
+    struct Source {
+        std::string columns, from;
+    };
+    const Source m{"M", "(SELECT column1 AS M FROM " + a.materials + ")"};
+    const Source w{"W", "(SELECT column1 AS W FROM " + a.warehouses + ")"};
+    const Source e{"E", "(SELECT column1 AS E FROM " + a.companies + ")"};
+    const Source d{"D", "(SELECT column1 AS D FROM " + a.days + ")"};
+    const Source fd{"D", "(SELECT column1 AS D FROM " + a.fewDays + ")"};
+    const Source p{"P1, P2", "(SELECT column1 AS P1, column2 AS P2 FROM " + a.periods + ")"};
+    const Source k{"K", "(SELECT column1 AS K FROM " + a.kinds + ")"};
+    const Source n{"N", "(SELECT column1 AS N FROM " + a.months + ")"};
+    const Source r{"Y, R", "(SELECT column1 AS Y, column2 AS R FROM " + a.requests + ")"};
+    const std::vector<std::pair<std::string, std::vector<Source>>> calls = {
         {"ZAVRA_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(M, W, D)", {w, d}},
         {"ZAVRA_MAT__ESTOQUE_ATUAL(M, D, E)", {d, e}},
         {"ZAVRA_MAT__CONSUMO_ACUMULADO(W, M, D, K)", {w, fd, k}},
@@ -283,35 +290,36 @@ std::vector<std::string> crossStatements(const Arguments& a) {
         {"ZAVRA_MAT__PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE(M, E)", {e}},
         {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO(M, W, E, D, Y, R)", {w, e, fd, r}},
     };
-    std::vector<std::string> out;
+    std::vector<CrossStatement> out;
     for (const auto& [call, others] : calls) {
-        std::string inner = "SELECT " + call + " FROM ";
-        std::string outer = "SELECT " + call + " FROM " + m;
+        std::string columns = "M";
+        std::string inner, outer = m.from;
         for (const auto& o : others) {
-            inner += o + " CROSS JOIN ";
-            outer += " CROSS JOIN " + o;
+            columns += ", " + o.columns;
+            inner += o.from + " CROSS JOIN ";
+            outer += " CROSS JOIN " + o.from;
         }
-        inner += m;
-        out.push_back(inner);
-        out.push_back(outer);
+        inner += m.from;
+        out.push_back({call + ", material innermost", "SELECT " + columns + ", " + call + " FROM " + inner});
+        out.push_back({call + ", material outermost", "SELECT " + columns + ", " + call + " FROM " + outer});
     }
     return out;
 }
 
 TEST_F(RoutineModes, EachRoutineGivesTheSameFiguresOverEveryArgumentSet) {
-    const auto statements = crossStatements(arguments(classification));
-    for (const auto& sql : statements) {
-        const auto expected = rowsOf(reference->handle(), sql);
-        ASSERT_GT(expected.size(), 1u) << sql;
+    for (const auto& statement : crossStatements(arguments(classification))) {
+        const auto expected = rowsOf(reference->handle(), statement.sql);
+        ASSERT_GT(expected.size(), 1u) << statement.sql;
+        ASSERT_EQ(expected.back().rfind("error:", 0), std::string::npos) << statement.call << ": " << expected.back();
         for (const auto& [mode, connection] : others()) {
-            const auto actual = rowsOf(connection->handle(), sql);
-            ASSERT_EQ(expected.size(), actual.size()) << modeName(mode) << ": " << sql;
+            const auto actual = rowsOf(connection->handle(), statement.sql);
+            ASSERT_EQ(expected.size(), actual.size()) << modeName(mode) << ": " << statement.call;
             int reported = 0;
             for (size_t i = 0; i < expected.size() && reported < 5; ++i)
                 if (expected[i] != actual[i]) {
                     ++reported;
-                    ADD_FAILURE() << modeName(mode) << ", row " << i << " of " << sql << "\n  expected " << expected[i]
-                                  << "\n  got      " << actual[i];
+                    ADD_FAILURE() << modeName(mode) << ", " << statement.call << " (arguments, then the figure)\n  expected "
+                                  << expected[i] << "\n  got      " << actual[i];
                 }
         }
     }

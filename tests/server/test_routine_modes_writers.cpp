@@ -152,6 +152,27 @@ TEST_P(RoutineModesWriters, EveryWriteShowsInTheNextAnalysis) {
     expectFigures(analyse("committed on the reader"), {8.75, 0, 3, 0.5, 0, 0.25, 2.25, 6.25}, "committed on the reader");
 }
 
+// A read transaction on the reader keeps its snapshot: another connection's commit made while it
+// is open stays unseen until it ends, and is seen by the first analysis after that.
+TEST_P(RoutineModesWriters, AReadTransactionKeepsItsSnapshotAndSeesTheCommitAfterIt) {
+    analyse("warming");
+    run(reader->handle(), "BEGIN");
+    const AnalysisResult snapshot = analyse("in the read transaction", false);
+    expectFigures(snapshot, {7, 0, 0, 0, 0, 0, 2, 4.5}, "in the read transaction");
+    run(writer->handle(), "INSERT INTO CONTA_CORRENTE_ESTOQUE (CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO,"
+                          " QUANTIDADE_ENTRADA, VALOR_ENTRADA, QUANTIDADE_SAIDA, SALDO, CUSTO_MEDIO)"
+                          " VALUES (9006, '2024-03-05 00:00:00', 901, 0, 0, 1.25, 5.75, 2);"
+                          "INSERT INTO ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, DATA, SITUACAO)"
+                          " VALUES (2099, 6, 1, '2024-03-01 00:00:00', 'A');"
+                          "INSERT INTO ITEM_ORDEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA,"
+                          " CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, QUANTIDADE, QUANTIDADE_RECEBIDA)"
+                          " VALUES (990020, 2099, 6, 9006, 901, 0.75, 0)");
+    expectSameResult(snapshot, analyse("in the read transaction, after the commit", false),
+                     "in the read transaction, after another connection's commit");
+    run(reader->handle(), "COMMIT");
+    expectFigures(analyse("after the read transaction"), {5.75, 1.25, 0, 0.75, 0.75, 0, 2, 3.25}, "after the read transaction");
+}
+
 // A change to the newest balance of one warehouse moves that warehouse's figures only: listed by
 // that warehouse, the material's stock is the new balance and nothing else moves; listed by each
 // material's own warehouse (where the changed warehouse is not one), nothing moves at all.
