@@ -1,7 +1,10 @@
 // How long the consumption analysis takes on demo databases (10,000 and 100,000 materials unless
 // counts are given), and what it costs in memory:
-//  - the window: the real plug-in's main window, from a click on "Executa" to the grid filled;
-//  - the same statement through db::Query without a window;
+//  - the window: the real plug-in's main window, from a click on "Executa" to the grid filled, just
+//    after another program wrote to the database (nothing the connection kept can serve), and a
+//    second click with data and filters unchanged;
+//  - "zavra analyse" writing the CSV, the whole process;
+//  - the same statement through db::Query without a window (also after a write);
 //  - one set-based statement computing the same figures on the same engine (SQLite, no routines),
 //    with the ratio, and how many materials it computes differently from the analysis;
 //  - resident memory of the host program itself ("zavra --execute --screenshot") with the result
@@ -203,6 +206,16 @@ std::string instant(const QDate& d, bool endOfDay) {
     return d.toString(Qt::ISODate).toStdString() + (endOfDay ? " 23:59:59" : " 00:00:00");
 }
 
+// Another program's write: the database changes, so nothing a connection kept may serve the next
+// analysis.
+void touch(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_exec(db, "UPDATE PARAMETRO_SERVIDOR SET VALOR = VALOR WHERE NOME = 'CTB_ONLINE'", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 using Figures = std::map<long long, std::vector<double>>; // material -> the 28 columns read as numbers
 
 struct SetBased {
@@ -257,11 +270,12 @@ struct Headless {
     Figures figures;
 };
 
-Headless runHeadless(db::Connection& connection, const analise::FiltroAnalise& f) {
+Headless runHeadless(db::Connection& connection, const std::string& path, const analise::FiltroAnalise& f) {
     Headless out;
     db::Database database;
     database.attach(connection);
     for (int run = 0; run < kRuns; ++run) {
+        touch(path);
         db::Query q(database, QStringLiteral("Q_Material"));
         const auto started = Clock_::now();
         q.setSql(analise::sqlAnalise());
@@ -317,7 +331,8 @@ int differences(const Figures& a, const Figures& b, bool show) {
 // ---- the window on the real plug-in ------------------------------------------------------------
 
 struct WindowRun {
-    std::vector<double> times;
+    std::vector<double> times;  // first click after another program's write
+    std::vector<double> seconds; // the click after it, nothing changed
     int gridRows = -1;
     double rss = 0, hwm = 0;
     QString failure;
@@ -326,6 +341,7 @@ struct WindowRun {
 // Runs the window's analysis when the plug-in shows its window, as a user clicking "Executa".
 class BenchModal : public ui::Modal {
 public:
+    explicit BenchModal(std::string path) : m_path(std::move(path)) {}
     WindowRun result;
     int run(QWidget& window) override {
         if (m_shown) { // the error dialog: the analysis failed
@@ -344,10 +360,15 @@ public:
             return 0;
         }
         for (int i = 0; i < kRuns; ++i) {
-            const auto started = Clock_::now();
+            touch(m_path);
+            auto started = Clock_::now();
             executa->click();
             QApplication::processEvents(); // the grid paints its first page
             result.times.push_back(seconds(started));
+            started = Clock_::now();
+            executa->click();
+            QApplication::processEvents();
+            result.seconds.push_back(seconds(started));
         }
         result.gridRows = grid->model()->rowCount();
         std::tie(result.rss, result.hwm) = memoryMiB();
@@ -357,10 +378,11 @@ public:
     int showAndWait(QWidget& window) override { return run(window); }
 
 private:
+    std::string m_path;
     bool m_shown = false;
 };
 
-WindowRun runWindow(db::SqliteConnection& connection) {
+WindowRun runWindow(db::SqliteConnection& connection, const std::string& path) {
     const QString lib = QApplication::applicationDirPath() + QStringLiteral("/libzavra_compras.so");
     void* handle = dlopen(lib.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     WindowRun none;
@@ -371,7 +393,7 @@ WindowRun runWindow(db::SqliteConnection& connection) {
     auto dbSync = reinterpret_cast<void (*)(void*, void*, void*)>(dlsym(handle, "DBSync"));
     auto ex = reinterpret_cast<void (*)(void*, std::uint8_t)>(dlsym(handle, "ex_solicitacao_compra_direta"));
     auto libExit = reinterpret_cast<void (*)()>(dlsym(handle, "LibExit"));
-    auto modal = std::make_unique<BenchModal>();
+    auto modal = std::make_unique<BenchModal>(path);
     BenchModal* bench = modal.get();
     auto previous = ui::Modal::setInstance(std::move(modal));
     dbSync(nullptr, &connection, nullptr);
@@ -381,6 +403,27 @@ WindowRun runWindow(db::SqliteConnection& connection) {
     ui::Modal::setInstance(std::move(previous));
     dlclose(handle);
     return result;
+}
+
+// Wall time of "zavra analyse" writing the CSV of the file (default filters, company 1), whole
+// process, in seconds; negative when it fails.
+double analyseSeconds(const std::string& path) {
+    const std::string program = (QApplication::applicationDirPath() + QStringLiteral("/zavra")).toStdString();
+    const std::string csv = QDir::temp().filePath(QStringLiteral("zavra-bench-analysis.csv")).toStdString();
+    const auto started = Clock_::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("USER", "ZAVRA", 1);
+        if (!std::freopen("/dev/null", "w", stderr))
+            _exit(126);
+        execl(program.c_str(), program.c_str(), "analyse", "--db", path.c_str(), "--csv", csv.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double elapsed = seconds(started);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
 }
 
 // Peak resident memory of the host program showing the analysis of the file, in MiB.
@@ -427,23 +470,36 @@ int main(int argc, char** argv) {
         const analise::FiltroAnalise filter = defaultFilter();
 
         std::printf("\n== %d materials (%s)\n", materials, path.c_str());
-        const WindowRun window = runWindow(connection);
+        const WindowRun window = runWindow(connection, path);
         if (!window.failure.isEmpty()) {
             std::printf("window: failed (%s)\n", qPrintable(window.failure));
             return 1;
         }
-        const Headless headless = runHeadless(connection, filter);
+        const Headless headless = runHeadless(connection, path, filter);
+        std::vector<double> analyse;
+        for (int i = 0; i < kRuns; ++i)
+            analyse.push_back(analyseSeconds(path));
         const SetBased setBased = runSetBased(path, filter);
         const double windowTime = median(window.times);
         std::printf("rows listed:                          %d (grid %d, set-based %zu)\n", headless.rows, window.gridRows,
                     setBased.rows.size());
-        std::printf("window, Executa to grid filled:       %.3f s (median of %d; runs", windowTime, kRuns);
-        for (double t : window.times)
-            std::printf(" %.3f", t);
-        std::printf(")\n");
+        auto runs = [](const std::vector<double>& v) {
+            std::string out;
+            for (double t : v)
+                out += " " + std::to_string(t).substr(0, 5);
+            return out;
+        };
+        const double analyseTime = median(analyse);
+        std::printf("window, Executa to grid filled:       %.3f s (median of %d;%s)\n", windowTime, kRuns,
+                    runs(window.times).c_str());
+        std::printf("window, Executa again, no change:     %.3f s (median of %d;%s)\n", median(window.seconds), kRuns,
+                    runs(window.seconds).c_str());
+        std::printf("zavra analyse, whole process:         %.3f s (median of %d;%s)\n", analyseTime, kRuns,
+                    runs(analyse).c_str());
         std::printf("same statement through db::Query:     %.3f s (median of %d)\n", median(headless.times), kRuns);
         std::printf("set-based statement, same engine:     %.3f s\n", setBased.seconds);
-        std::printf("ratio window / set-based:             %.1f\n", windowTime / setBased.seconds);
+        std::printf("ratio window / set-based:             %.2f\n", windowTime / setBased.seconds);
+        std::printf("ratio zavra analyse / set-based:      %.2f\n", analyseTime / setBased.seconds);
         std::printf("materials computed differently:       %d\n", differences(headless.figures, setBased.rows, true));
         std::printf("this process with the grid filled:    %.0f MiB resident (peak %.0f MiB)\n", window.rss, window.hwm);
         std::printf("zavra --execute, peak resident:       %.0f MiB\n", hostPeakMiB(path));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <limits>
 
 namespace zavra::server {
 
@@ -75,44 +77,67 @@ std::optional<std::int64_t> materialKey(double m) {
     return static_cast<std::int64_t>(m);
 }
 
-// Groups rows read in some order by material, keeping that order within each material.
-template <typename Row>
-void groupByMaterial(std::vector<std::pair<std::int64_t, Row>>& read, std::vector<Row>& rows,
-                     std::unordered_map<std::int64_t, std::pair<std::uint32_t, std::uint32_t>>& ranges) {
-    ranges.clear();
-    for (const auto& [material, row] : read)
-        ++ranges[material].second; // count
-    std::uint32_t next = 0;
-    for (auto& [material, range] : ranges) { // counts become [begin, begin) to be filled
-        const std::uint32_t count = range.second;
-        range = {next, next};
-        next += count;
+// The index of rows read grouped by material: `ranges` holds (material, first, end) in reading order.
+template <typename Index>
+void indexRanges(const std::vector<std::tuple<std::int64_t, std::uint32_t, std::uint32_t>>& ranges, Index& index) {
+    index = {};
+    if (ranges.empty())
+        return;
+    std::int64_t low = std::get<0>(ranges.front()), high = low;
+    for (const auto& r : ranges) {
+        low = std::min(low, std::get<0>(r));
+        high = std::max(high, std::get<0>(r));
     }
-    rows.resize(read.size());
-    for (auto& [material, row] : read) {
-        auto& range = ranges[material];
-        rows[range.second++] = std::move(row);
+    // Dense when the codes span little more than the materials (a hash table for scattered codes).
+    if (static_cast<std::uint64_t>(high - low) <= 4 * ranges.size() + 4096) {
+        index.base = low;
+        index.dense.assign(static_cast<size_t>(high - low + 1), {0, 0});
+        for (const auto& [material, begin, end] : ranges)
+            index.dense[static_cast<size_t>(material - low)] = {begin, end};
+    } else {
+        index.sparse.reserve(ranges.size());
+        for (const auto& [material, begin, end] : ranges)
+            index.sparse[material] = {begin, end};
     }
-    read.clear();
-    read.shrink_to_fit();
 }
+
+// Rows read in material order: each material's rows are one run.
+template <typename Row>
+class Grouped {
+public:
+    explicit Grouped(std::vector<Row>& rows) : m_rows(rows) { m_rows.clear(); }
+    // False when the material comes out of order (the caller gives up on the tables).
+    bool add(std::int64_t material, Row row) {
+        if (m_ranges.empty() || std::get<0>(m_ranges.back()) != material) {
+            if (!m_ranges.empty() && std::get<0>(m_ranges.back()) > material)
+                return false;
+            m_ranges.emplace_back(material, static_cast<std::uint32_t>(m_rows.size()), static_cast<std::uint32_t>(m_rows.size()));
+        }
+        m_rows.push_back(std::move(row));
+        std::get<2>(m_ranges.back()) = static_cast<std::uint32_t>(m_rows.size());
+        return true;
+    }
+    template <typename Index>
+    void finish(Index& index) {
+        indexRanges(m_ranges, index);
+    }
+
+private:
+    std::vector<Row>& m_rows;
+    std::vector<std::tuple<std::int64_t, std::uint32_t, std::uint32_t>> m_ranges;
+};
 
 } // namespace
-
-template <typename Row>
-std::pair<const Row*, const Row*> RoutineTables::PerMaterial<Row>::of(std::int64_t material) const {
-    auto it = ranges.find(material);
-    if (it == ranges.end())
-        return {nullptr, nullptr};
-    return {rows.data() + it->second.first, rows.data() + it->second.second};
-}
 
 void RoutineTables::clear() {
     m_calls = 0;
     m_newest = {};
     m_warehousesLoaded = false;
     m_warehouseCompany.clear();
-    m_window = {};
+    m_window.built = m_window.failed = false;
+    m_window.rows = {};
+    m_window.index = {};
+    m_windowWarehouses.clear();
     m_windowFrom = 0;
     m_earliestAsked = 0;
     m_windowMisses = 0;
@@ -165,7 +190,7 @@ bool RoutineTables::buildNewest() {
                  " ORDER BY CODIGO_MATERIAL, CODIGO_ALMOXARIFADO");
     if (!q.ok())
         return false; // a file of an older version: no newest-row table
-    std::vector<std::pair<std::int64_t, Newest>> read;
+    Grouped<Newest> read(m_newest.rows);
     while (q.next()) {
         const auto date = dateKey(q.text(2), q.bytes(2));
         if (!q.isInteger(0) || !q.isInteger(1) || !date || !q.isNumber(3) || !q.isNumber(4))
@@ -173,23 +198,35 @@ bool RoutineTables::buildNewest() {
         Newest n{q.integer(1), *date, q.real(3), q.real(4), {}};
         std::memcpy(n.dateText, q.text(2), 19);
         n.dateText[19] = '\0';
-        read.emplace_back(q.integer(0), n);
+        if (!read.add(q.integer(0), n))
+            return false;
     }
     if (q.failed())
         return false;
-    groupByMaterial(read, m_newest.rows, m_newest.ranges);
+    read.finish(m_newest.index);
     m_newest.failed = false;
     m_newest.built = true;
     return true;
 }
 
+std::int32_t RoutineTables::LedgerRows::add(const Ledger& row) {
+    const std::int32_t i = count++;
+    if ((i & ((1 << kShift) - 1)) == 0)
+        blocks.push_back(std::make_unique_for_overwrite<Ledger[]>(size_t(1) << kShift));
+    (*this)[i] = row;
+    return i;
+}
+
 bool RoutineTables::buildWindow(std::int64_t firstDay) {
     if (!loadWarehouses())
         return false;
-    m_window = {};
+    m_window.built = false;
     m_window.failed = true;
-    // The day index gives the rows in (day, material, warehouse) order: per material, the order a
-    // single call reads them in through the primary key.
+    m_window.rows = {};
+    m_window.index = {};
+    m_windowWarehouses.clear();
+    // The day index gives the rows in (day, material, warehouse) order: chained per material, the
+    // order a single call reads them in through the primary key.
     Scan q(m_db, "SELECT CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO, QUANTIDADE_ENTRADA, QUANTIDADE_SAIDA"
                  "  FROM CONTA_CORRENTE_ESTOQUE WHERE DATA_SALDO >= ?1"
                  " ORDER BY DATA_SALDO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO");
@@ -198,16 +235,53 @@ bool RoutineTables::buildWindow(std::int64_t firstDay) {
     const CalendarDay first(static_cast<int>(firstDay / 10000000000), static_cast<int>(firstDay / 100000000 % 100),
                             static_cast<int>(firstDay / 1000000 % 100));
     q.bind(1, first.startText());
-    std::vector<std::pair<std::int64_t, Ledger>> read;
+    std::unordered_map<std::int64_t, std::pair<std::int32_t, std::int32_t>> chains; // material -> first, last row
+    chains.reserve(m_newest.rows.empty() ? 4096 : m_newest.rows.size());
+    std::unordered_map<std::int64_t, std::int32_t> warehouseIndex;
+    // Rows come day by day: the day's text is read once per day, the warehouse once per code.
+    char lastText[19] = {};
+    std::int64_t lastDate = -1, lastWarehouse = std::numeric_limits<std::int64_t>::min();
+    std::int32_t lastIndex = -1;
+    LedgerRows& rows = m_window.rows;
     while (q.next()) {
-        const auto date = dateKey(q.text(1), q.bytes(1));
-        if (!q.isInteger(0) || !date || !q.isInteger(2) || !q.isNumber(3) || !q.isNumber(4))
+        if (!q.isInteger(0) || !q.isInteger(2) || !q.isNumber(3) || !q.isNumber(4))
             return false;
-        read.emplace_back(q.integer(0), Ledger{*date, q.integer(2), q.real(3), q.real(4)});
+        const char* text = q.text(1);
+        if (lastDate < 0 || q.bytes(1) != 19 || std::memcmp(text, lastText, 19) != 0) {
+            const auto date = dateKey(text, q.bytes(1));
+            if (!date)
+                return false;
+            lastDate = *date;
+            std::memcpy(lastText, text, 19);
+        }
+        const std::int64_t warehouse = q.integer(2);
+        if (warehouse != lastWarehouse) {
+            auto [it, added] = warehouseIndex.try_emplace(warehouse, static_cast<std::int32_t>(m_windowWarehouses.size()));
+            if (added) {
+                auto company = m_warehouseCompany.find(warehouse);
+                const bool registered = company != m_warehouseCompany.end();
+                m_windowWarehouses.push_back(
+                    {static_cast<double>(warehouse), registered, registered ? company->second : std::nullopt});
+            }
+            lastWarehouse = warehouse;
+            lastIndex = it->second;
+        }
+        if (rows.count == std::numeric_limits<std::int32_t>::max())
+            return false;
+        const std::int32_t i = rows.add(Ledger{lastDate, lastIndex, -1, q.real(3), q.real(4)});
+        auto [chain, added] = chains.try_emplace(q.integer(0), i, i);
+        if (!added) {
+            rows[chain->second.second].next = i;
+            chain->second.second = i;
+        }
     }
     if (q.failed())
         return false;
-    groupByMaterial(read, m_window.rows, m_window.ranges);
+    std::vector<std::tuple<std::int64_t, std::uint32_t, std::uint32_t>> ranges;
+    ranges.reserve(chains.size());
+    for (const auto& [material, chain] : chains) // (first row, last row + 1): never (0, 0)
+        ranges.emplace_back(material, static_cast<std::uint32_t>(chain.first), static_cast<std::uint32_t>(chain.second) + 1);
+    indexRanges(ranges, m_window.index);
     m_windowFrom = firstDay;
     m_windowMisses = 0;
     m_window.failed = false;
@@ -227,16 +301,17 @@ bool RoutineTables::buildOrders() {
                  " ORDER BY I.CODIGO_MATERIAL, I.ID_ITEM_COMPRA");
     if (!q.ok())
         return false;
-    std::vector<std::pair<std::int64_t, Order>> read;
+    Grouped<Order> read(m_orders.rows);
     while (q.next()) {
         if (!q.isInteger(0) || !q.isNumber(1))
             return false;
-        read.emplace_back(q.integer(0), Order{q.real(1), q.type(2) == SQLITE_NULL ? std::nullopt
-                                                                                  : std::optional<double>(q.real(2))});
+        const Order o{q.real(1), q.type(2) == SQLITE_NULL ? std::nullopt : std::optional<double>(q.real(2))};
+        if (!read.add(q.integer(0), o))
+            return false;
     }
     if (q.failed())
         return false;
-    groupByMaterial(read, m_orders.rows, m_orders.ranges);
+    read.finish(m_orders.index);
     m_orders.failed = false;
     m_orders.built = true;
     return true;
@@ -257,7 +332,7 @@ bool RoutineTables::buildRequests(const std::string& endText) {
     if (!q.ok())
         return false;
     q.bind(1, endText);
-    std::vector<std::pair<std::int64_t, Request>> read;
+    Grouped<Request> read(m_requests.rows);
     while (q.next()) {
         if (!q.isInteger(0) || !q.isNumber(2) || !q.isNumber(3) || !q.isNumber(4))
             return false;
@@ -267,11 +342,12 @@ bool RoutineTables::buildRequests(const std::string& endText) {
         r.year = q.real(3);
         r.number = q.real(4);
         r.quantity = q.type(5) == SQLITE_NULL ? std::nullopt : std::optional<double>(q.real(5));
-        read.emplace_back(q.integer(0), r);
+        if (!read.add(q.integer(0), r))
+            return false;
     }
     if (q.failed())
         return false;
-    groupByMaterial(read, m_requests.rows, m_requests.ranges);
+    read.finish(m_requests.index);
     m_requests.failed = false;
     m_requests.built = true;
     return true;
@@ -322,6 +398,16 @@ bool RoutineTables::warehousesOf(double material, const CalendarDay& at, std::ve
     return true;
 }
 
+const RoutineTables::Ledger* RoutineTables::firstRow(std::int64_t material, std::int64_t first) const {
+    const auto [head, end] = m_window.index.find(material);
+    if (end == 0)
+        return nullptr; // no rows in the window
+    const Ledger* r = &m_window.rows[static_cast<std::int32_t>(head)];
+    while (r && r->date < first)
+        r = nextRow(*r);
+    return r;
+}
+
 bool RoutineTables::windowFrom(std::int64_t first) {
     if (m_window.built && first >= m_windowFrom)
         return true;
@@ -349,13 +435,11 @@ bool RoutineTables::movementsOfCompany(double material, const CalendarDay& from,
     if (!key)
         return true;
     const std::int64_t last = endKey(to);
-    auto [begin, end] = m_window.of(*key);
-    const Ledger* r = std::lower_bound(begin, end, first, [](const Ledger& l, std::int64_t d) { return l.date < d; });
-    for (; r != end && r->date <= last; ++r) {
-        auto it = m_warehouseCompany.find(r->warehouse);
-        if (it == m_warehouseCompany.end())
+    for (const Ledger* r = firstRow(*key, first); r && r->date <= last; r = nextRow(*r)) {
+        const WarehouseInfo& w = m_windowWarehouses[static_cast<size_t>(r->warehouse)];
+        if (!w.registered)
             continue; // a warehouse without its row joins nothing
-        if (company != 0 && !(it->second && *it->second == company))
+        if (company != 0 && !(w.company && *w.company == company))
             continue;
         out.entries += r->entries;
         out.exits += r->exits;
@@ -378,10 +462,8 @@ bool RoutineTables::exitsOfWarehouse(double material, const CalendarDay& from, c
     if (!key)
         return true;
     const std::int64_t last = endKey(to);
-    auto [begin, end] = m_window.of(*key);
-    const Ledger* r = std::lower_bound(begin, end, first, [](const Ledger& l, std::int64_t d) { return l.date < d; });
-    for (; r != end && r->date <= last; ++r)
-        if (warehouse == 0 || static_cast<double>(r->warehouse) == warehouse)
+    for (const Ledger* r = firstRow(*key, first); r && r->date <= last; r = nextRow(*r))
+        if (warehouse == 0 || m_windowWarehouses[static_cast<size_t>(r->warehouse)].code == warehouse)
             out += r->exits;
     return true;
 }

@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -81,11 +82,31 @@ public:
     void clear();
 
 private:
+    // A ledger row of the window. A material's rows are chained in the order they were read (by
+    // day, then warehouse): the order a single call adds them in.
     struct Ledger {
-        std::int64_t date; // YYYYMMDDhhmmss
-        std::int64_t warehouse;
+        std::int64_t date;      // YYYYMMDDhhmmss
+        std::int32_t warehouse; // index in m_windowWarehouses
+        std::int32_t next;      // the material's next row, -1 at the end
         double entries;
         double exits;
+    };
+    // The window's rows in blocks that never move (a large read touches its memory once).
+    struct LedgerRows {
+        static constexpr int kShift = 14;
+        std::vector<std::unique_ptr<Ledger[]>> blocks;
+        std::int32_t count = 0;
+        Ledger& operator[](std::int32_t i) { return blocks[static_cast<size_t>(i) >> kShift][i & ((1 << kShift) - 1)]; }
+        const Ledger& operator[](std::int32_t i) const {
+            return blocks[static_cast<size_t>(i) >> kShift][i & ((1 << kShift) - 1)];
+        }
+        std::int32_t add(const Ledger& row);
+    };
+    // A warehouse the ledger rows read name, and its row in ALMOXARIFADO.
+    struct WarehouseInfo {
+        double code;
+        bool registered;
+        std::optional<double> company; // NULL: nullopt
     };
     struct Newest {
         std::int64_t warehouse;
@@ -105,13 +126,32 @@ private:
         double number;
         std::optional<double> quantity;
     };
+    // Where each material's rows are: a plain array over the codes when they are dense (the usual
+    // case), a hash table otherwise.
+    struct MaterialIndex {
+        using Range = std::pair<std::uint32_t, std::uint32_t>; // [begin, end)
+        std::int64_t base = 0;
+        std::vector<Range> dense;
+        std::unordered_map<std::int64_t, Range> sparse;
+        Range find(std::int64_t material) const {
+            if (!dense.empty()) {
+                const std::int64_t i = material - base;
+                return i >= 0 && i < static_cast<std::int64_t>(dense.size()) ? dense[static_cast<size_t>(i)] : Range{0, 0};
+            }
+            auto it = sparse.find(material);
+            return it == sparse.end() ? Range{0, 0} : it->second;
+        }
+    };
     template <typename Row>
     struct PerMaterial {
         bool built = false;
         bool failed = false;
         std::vector<Row> rows;
-        std::unordered_map<std::int64_t, std::pair<std::uint32_t, std::uint32_t>> ranges; // material -> [begin, end)
-        std::pair<const Row*, const Row*> of(std::int64_t material) const;
+        MaterialIndex index;
+        std::pair<const Row*, const Row*> of(std::int64_t material) const {
+            const auto [begin, end] = index.find(material);
+            return {rows.data() + begin, rows.data() + end};
+        }
     };
 
     // Counts the call and says whether tables may serve it; drops them when the database moved.
@@ -119,6 +159,9 @@ private:
     bool buildNewest();
     bool buildWindow(std::int64_t firstDay);
     bool windowFrom(std::int64_t firstDay); // the rows from that day on are read (or false)
+    // The material's first window row on or after the instant, and the row after one.
+    const Ledger* firstRow(std::int64_t material, std::int64_t first) const;
+    const Ledger* nextRow(const Ledger& r) const { return r.next < 0 ? nullptr : &m_window.rows[r.next]; }
     bool buildOrders();
     bool buildRequests(const std::string& endText);
 
@@ -134,7 +177,13 @@ private:
     bool m_warehousesLoaded = false;
     std::unordered_map<std::int64_t, std::optional<double>> m_warehouseCompany; // NULL company: nullopt
 
-    PerMaterial<Ledger> m_window;
+    struct Window {
+        bool built = false;
+        bool failed = false;
+        LedgerRows rows;
+        MaterialIndex index; // [first row, last row] of each material's chain
+    } m_window;
+    std::vector<WarehouseInfo> m_windowWarehouses;
     std::int64_t m_windowFrom = 0;        // first day (YYYYMMDD000000) of the rows read
     std::int64_t m_earliestAsked = 0;     // earliest first day asked under this version (0: none)
     std::uint64_t m_windowMisses = 0;     // calls that asked for earlier days than the rows read

@@ -262,32 +262,61 @@ QString floatToText(double value) {
         return QStringLiteral("NAN");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    const Decimal d = toDecimal(value);
-    if (d.digits.empty())
+    if (value == 0)
         return QStringLiteral("0");
-    const QChar sep = formatSettings().decimalSeparator;
-    QString out = d.negative ? QStringLiteral("-") : QString();
-    const int exp = d.exponent - 1; // scientific exponent
-    if (exp >= 15 || exp < -5) {
-        out += QLatin1Char(d.digits[0]);
-        if (d.digits.size() > 1)
-            out += sep + QString::fromLatin1(d.digits.substr(1).c_str());
-        out += QStringLiteral("E") + QString::number(exp);
-        return out;
+    // Grids, reports and exports write every number they show: built in one buffer, without the
+    // intermediate texts of the general formatter. Whole numbers below 10^15 have at most the 15
+    // significant digits the text keeps, so they are written as they are.
+    if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+        return QString::fromLatin1(buf, static_cast<qsizetype>(r.ptr - buf));
     }
-    if (d.exponent <= 0) {
-        out += QLatin1Char('0') + QString(sep) + QString(-d.exponent, QLatin1Char('0')) +
-               QString::fromLatin1(d.digits.c_str());
-        return out;
-    }
-    const int n = static_cast<int>(d.digits.size());
-    if (n <= d.exponent) {
-        out += QString::fromLatin1(d.digits.c_str()) + QString(d.exponent - n, QLatin1Char('0'));
+    char sci[48];
+    // "d.dddddddddddddde[+-]xx": the same digits as printf's "%.14e"
+    const auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 14);
+    char digits[24];
+    int n = 0;
+    const char* p = sci;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[n++] = *p;
+    const int exp10 = std::atoi(p + 1);
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
+    const int exponent = exp10 + 1; // digits before the point
+    const char16_t sep = formatSettings().decimalSeparator.unicode();
+    char16_t out[64];
+    int o = 0;
+    if (value < 0)
+        out[o++] = u'-';
+    if (exp10 >= 15 || exp10 < -5) {
+        out[o++] = static_cast<char16_t>(digits[0]);
+        if (n > 1) {
+            out[o++] = sep;
+            for (int i = 1; i < n; ++i)
+                out[o++] = static_cast<char16_t>(digits[i]);
+        }
+        out[o++] = u'E';
+        char e[8];
+        const auto re = std::to_chars(e, e + sizeof e, exp10);
+        for (const char* c = e; c < re.ptr; ++c)
+            out[o++] = static_cast<char16_t>(*c);
+    } else if (exponent <= 0) {
+        out[o++] = u'0';
+        out[o++] = sep;
+        for (int i = 0; i < -exponent; ++i)
+            out[o++] = u'0';
+        for (int i = 0; i < n; ++i)
+            out[o++] = static_cast<char16_t>(digits[i]);
     } else {
-        out += QString::fromLatin1(d.digits.substr(0, d.exponent).c_str()) + sep +
-               QString::fromLatin1(d.digits.substr(d.exponent).c_str());
+        for (int i = 0; i < n || i < exponent; ++i) {
+            if (i == exponent)
+                out[o++] = sep;
+            out[o++] = i < n ? static_cast<char16_t>(digits[i]) : u'0';
+        }
     }
-    return out;
+    return QString(reinterpret_cast<const QChar*>(out), o);
 }
 
 std::optional<double> tryTextToFloat(const QString& text) {

@@ -1,5 +1,6 @@
 #include "platform/db/RowStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -140,7 +141,13 @@ int RowStore::insertRow(int position) {
     if (m_slotCount == std::numeric_limits<Slot>::max())
         throw std::length_error("RowStore: too many rows");
     const Slot s = m_slotCount++;
-    m_cells.resize(m_cells.size() + m_columns, nullCell);
+    if ((s & (kBlockSlots - 1)) == 0) {
+        m_blocks.emplace_back();
+        if (s != 0) // past the first block a result is large: take the whole block at once
+            m_blocks.back().reserve(static_cast<size_t>(kBlockSlots) * m_columns);
+    }
+    std::vector<Cell>& block = m_blocks.back();
+    block.resize(block.size() + m_columns, nullCell);
     m_order.insert(m_order.begin() + position, s);
     return position;
 }
@@ -148,7 +155,7 @@ int RowStore::insertRow(int position) {
 void RowStore::removeRow(int position) { m_order.erase(m_order.begin() + position); }
 
 void RowStore::clear() {
-    m_cells.clear();
+    m_blocks.clear();
     m_order.clear();
     m_arena.clear();
     m_texts.clear();
@@ -162,11 +169,14 @@ void RowStore::addColumns(int count) {
     if (count <= 0)
         return;
     const int wider = m_columns + count;
-    const size_t slotTotal = m_slotCount;
-    std::vector<Cell> cells(slotTotal * wider, nullCell);
-    for (size_t s = 0; s < slotTotal && m_columns > 0; ++s)
-        std::memcpy(&cells[s * wider], &m_cells[s * m_columns], sizeof(Cell) * m_columns);
-    m_cells = std::move(cells);
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+        std::vector<Cell>& block = m_blocks[b];
+        const size_t held = std::min<size_t>(kBlockSlots, m_slotCount - b * kBlockSlots);
+        std::vector<Cell> cells(held * wider, nullCell);
+        for (size_t s = 0; s < held && m_columns > 0; ++s)
+            std::memcpy(&cells[s * wider], &block[s * m_columns], sizeof(Cell) * m_columns);
+        block = std::move(cells);
+    }
     m_columns = wider;
 }
 
@@ -268,9 +278,11 @@ void RowStore::setSlotValues(Slot s, const std::vector<Variant>& values) {
 }
 
 size_t RowStore::memoryBytes() const {
-    size_t bytes = m_cells.capacity() * sizeof(Cell) + m_order.capacity() * sizeof(Slot) +
+    size_t bytes = m_blocks.capacity() * sizeof(std::vector<Cell>) + m_order.capacity() * sizeof(Slot) +
                    m_arena.capacity() * sizeof(char16_t) + m_texts.capacity() * sizeof(QString) +
                    m_blobs.capacity() * sizeof(QByteArray) + m_wide.capacity() * sizeof(qint64);
+    for (const std::vector<Cell>& block : m_blocks)
+        bytes += block.capacity() * sizeof(Cell);
     for (const QString& t : m_texts)
         bytes += static_cast<size_t>(t.capacity()) * sizeof(QChar);
     for (const QByteArray& b : m_blobs)

@@ -66,13 +66,22 @@ public:
 private:
     using Cell = std::uint64_t;
 
-    Cell& cell(Slot s, int column) { return m_cells[static_cast<size_t>(s) * m_columns + column]; }
-    Cell cell(Slot s, int column) const { return m_cells[static_cast<size_t>(s) * m_columns + column]; }
+    // Cells live in blocks of kBlockSlots slots, so a growing result never moves what it holds.
+    static constexpr int kBlockShift = 10;
+    static constexpr Slot kBlockSlots = Slot(1) << kBlockShift;
+    Cell& cell(Slot s, int column) {
+        return m_blocks[s >> kBlockShift][static_cast<size_t>(s & (kBlockSlots - 1)) * m_columns + column];
+    }
+    Cell cell(Slot s, int column) const {
+        return m_blocks[s >> kBlockShift][static_cast<size_t>(s & (kBlockSlots - 1)) * m_columns + column];
+    }
     Variant cellValue(Cell c) const;
     Cell encode(Cell previous, const Variant& value);
 
     int m_columns = 0;
-    std::vector<Cell> m_cells; // slot-major: cells of slot s at [s * m_columns, (s + 1) * m_columns)
+    // Slot-major within a block: cells of slot s at [(s % kBlockSlots) * m_columns, ... + m_columns)
+    // of block s / kBlockSlots.
+    std::vector<std::vector<Cell>> m_blocks;
     std::vector<Slot> m_order; // logical position -> slot
     Slot m_slotCount = 0;
     std::vector<char16_t> m_arena; // loaded texts, back to back
