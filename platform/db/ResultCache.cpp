@@ -49,6 +49,14 @@ void ResultCache::drop(std::list<Kept>::iterator it) {
     m_entries.erase(it);
 }
 
+bool mayKeepResults(const sql::Translation& translation) {
+    if (translation.statements.size() != 1)
+        return false;
+    const sql::TranslatedStatement& st = translation.statements.front();
+    return st.returnsRows && !st.secret &&
+           std::none_of(st.params.begin(), st.params.end(), [](const sql::ParamRef& p) { return p.literal.has_value(); });
+}
+
 void appendKeyValue(std::string& key, const Variant& value) {
     auto appendSized = [&key](const char* data, std::size_t size) {
         key.append(reinterpret_cast<const char*>(&size), sizeof size);

@@ -58,6 +58,14 @@ private:
     std::list<Kept> m_entries; // most recently used first
 };
 
+namespace sql {
+struct Translation;
+}
+
+// True when the translation may have its results kept, whatever it calls: one statement returning
+// rows, with no secret (a literal moved out of the text never stays in memory).
+bool mayKeepResults(const sql::Translation& translation);
+
 // Appends a bound value to a cache key: its type and its value, unambiguously.
 void appendKeyValue(std::string& key, const Variant& value);
 

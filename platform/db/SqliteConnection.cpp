@@ -343,8 +343,7 @@ StatementResult SqliteConnection::execute(const QString& oracleText, const Param
 }
 
 bool SqliteConnection::keepsResults(Entry& entry) {
-    const auto& steps = entry.translation.statements;
-    if (!m_options.resultCache || steps.size() != 1 || !steps[0].returnsRows || entry.isSecret() ||
+    if (!m_options.resultCache || !mayKeepResults(entry.translation) ||
         !sqlite3_get_autocommit(m_db)) // inside a transaction its own uncommitted changes are seen
         return false;
     sqlite3_stmt* st = prepared(entry, 0);

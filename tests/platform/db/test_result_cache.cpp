@@ -6,6 +6,7 @@
 #include "platform/db/ResultCache.h"
 #include "platform/db/SqliteExtension.h"
 #include "platform/db/UnitOfWork.h"
+#include "platform/db/sql/Translator.h"
 
 #include <functional>
 
@@ -181,11 +182,6 @@ TEST_F(ResultCacheTest, ChangesBetweenTwoExecutesGiveTheNewRows) {
              rawExec(connection->handle(), "CREATE TEMP TABLE IF NOT EXISTS SESSAO (N); INSERT INTO SESSAO VALUES (1)");
          },
          {10, 20, 30, 50}},
-        {"a view redefined by the same connection",
-         [&] {
-             connection->execute(QStringLiteral("CREATE VIEW V_CODIGO AS SELECT 1 CODIGO FROM GRUPO"), Params());
-         },
-         {10, 20, 30, 50}},
     };
     for (const Case& c : cases) {
         connection->execute(materialsOfGroup(), group(1));
@@ -197,11 +193,21 @@ TEST_F(ResultCacheTest, ChangesBetweenTwoExecutesGiveTheNewRows) {
         EXPECT_EQ(connection->resultCacheHits(), hits) << c.name;
     }
 
-    // A view read through the cache, then defined again differently by another connection.
-    const QString fromView = QStringLiteral("SELECT CODIGO FROM V_CODIGO");
-    connection->execute(fromView, Params());
-    rawExec(other->handle(), "DROP VIEW V_CODIGO; CREATE VIEW V_CODIGO AS SELECT 2 CODIGO FROM GRUPO WHERE CODIGO = 1");
-    EXPECT_EQ(codes(connection->execute(fromView, Params())), (std::vector<double>{2}));
+    // A view read through the cache, defined again by the same connection, then by another one,
+    // which makes it call a function that is not pure: its results are no longer kept.
+    const QString fromView = QStringLiteral("SELECT CODIGO FROM V_CODIGO ORDER BY CODIGO");
+    rawExec(connection->handle(), "CREATE VIEW V_CODIGO AS SELECT 1 CODIGO FROM GRUPO WHERE CODIGO = 1");
+    EXPECT_EQ(codes(connection->execute(fromView, Params())), (std::vector<double>{1}));
+    connection->execute(QStringLiteral("DROP VIEW V_CODIGO"), Params());
+    connection->execute(QStringLiteral("CREATE VIEW V_CODIGO AS SELECT CODIGO FROM GRUPO WHERE CODIGO < 3"), Params());
+    EXPECT_EQ(codes(connection->execute(fromView, Params())), (std::vector<double>{1, 2}));
+    rawExec(other->handle(), "DROP VIEW V_CODIGO; CREATE VIEW V_CODIGO AS SELECT TESTE_IMPURA(CODIGO) CODIGO FROM GRUPO");
+    const int hits = connection->resultCacheHits();
+    EXPECT_EQ(codes(connection->execute(fromView, Params())), (std::vector<double>{1, 2, 3}));
+    const int calls = impureCalls;
+    EXPECT_EQ(codes(connection->execute(fromView, Params())), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(impureCalls, calls + 3);
+    EXPECT_EQ(connection->resultCacheHits(), hits);
 }
 
 TEST_F(ResultCacheTest, QueriesCallingFunctionsThatAreNotPureAreNeverKept) {
@@ -217,10 +223,12 @@ TEST_F(ResultCacheTest, QueriesCallingFunctionsThatAreNotPureAreNeverKept) {
     };
     for (const char* text : statements) {
         const QString statement = QString::fromUtf8(text);
+        connection->clearResultCache();
+        const int hits = connection->resultCacheHits();
         connection->execute(statement, Params());
         connection->execute(statement, Params());
         EXPECT_EQ(connection->cachedResults(), 0) << text;
-        EXPECT_EQ(connection->resultCacheHits(), 0) << text;
+        EXPECT_EQ(connection->resultCacheHits(), hits) << text;
     }
     EXPECT_GE(impureCalls, 2 * 5 + 2 * 2);
 
@@ -230,10 +238,11 @@ TEST_F(ResultCacheTest, QueriesCallingFunctionsThatAreNotPureAreNeverKept) {
         "SELECT GRUPO, COUNT(*) N, SUM(PRECO) S, MAX(NOME) M FROM MATERIAL GROUP BY GRUPO",
     };
     for (const char* text : pure) {
+        const int hits = connection->resultCacheHits();
         connection->execute(QString::fromUtf8(text), Params());
         connection->execute(QString::fromUtf8(text), Params());
+        EXPECT_EQ(connection->resultCacheHits(), hits + 1) << text;
     }
-    EXPECT_EQ(connection->resultCacheHits(), 2);
 }
 
 TEST_F(ResultCacheTest, NothingIsServedOrKeptInsideAUnitOfWork) {
@@ -252,8 +261,33 @@ TEST_F(ResultCacheTest, NothingIsServedOrKeptInsideAUnitOfWork) {
     EXPECT_EQ(connection->resultCacheHits(), 1);
 }
 
-TEST_F(ResultCacheTest, SecretStatementsAreNeverKept) {
-    // SET_ROLE is declared pure here so that only the secret keeps the statement out.
+TEST(ResultCache, OnlyOneQueryWithoutSecretsMayBeKept) {
+    struct Case {
+        const char* statement;
+        bool secret; // marked as carrying a secret after translation
+        bool keepable;
+    };
+    const Case cases[] = {
+        {"SELECT NOME FROM MATERIAL WHERE CODIGO = :C", false, true},
+        {"SELECT NOME FROM MATERIAL WHERE CODIGO = :C", true, false},
+        {"SET ROLE ZAVRA_USER IDENTIFIED BY S3GR3D0X", false, false},
+        {"UPDATE MATERIAL SET NOME = 'X' WHERE CODIGO = :C", false, false},
+        {"BEGIN UPDATE GRUPO SET NOME = 'Y'; DELETE FROM GRUPO WHERE CODIGO = 9; END;", false, false},
+    };
+    for (const Case& c : cases) {
+        sql::Translation t = sql::translate(c.statement);
+        for (auto& st : t.statements)
+            st.secret = st.secret || c.secret;
+        EXPECT_EQ(mayKeepResults(t), c.keepable) << c.statement << (c.secret ? " (secret)" : "");
+    }
+    // A query carrying a literal moved out of its text, even unmarked.
+    sql::Translation withLiteral = sql::translate("SELECT NOME FROM MATERIAL WHERE CODIGO = :C");
+    withLiteral.statements[0].params[0].literal = "S3GR3D0X";
+    EXPECT_FALSE(mayKeepResults(withLiteral));
+}
+
+TEST_F(ResultCacheTest, SetRoleIsNeverKept) {
+    // SET_ROLE is declared pure in these tests: what keeps it out is the statement itself.
     const QString statement = QStringLiteral("SET ROLE ZAVRA_USER IDENTIFIED BY S3GR3D0X");
     for (int i = 0; i < 2; ++i)
         connection->execute(statement, Params());
