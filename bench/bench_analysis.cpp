@@ -456,9 +456,10 @@ int main(int argc, char** argv) {
         keeping.execute(QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(:e); END;"), company);
         const WindowRun again = runWindow(keeping);
         const std::vector<double> later(again.times.begin() + 1, again.times.end());
-        std::printf("window, second Executa (result cache): %.3f s (first %.3f; %d served from the cache, %.1f MiB kept)\n",
-                    median(later), again.times.front(), keeping.resultCacheHits(),
-                    keeping.cachedResultBytes() / 1048576.0);
+        std::printf("window, second Executa (result cache): %.3f s (first %.3f; %d served from the cache)\n",
+                    median(later), again.times.front(), keeping.resultCacheHits());
+        std::printf("result cache, kept rows:              %.1f MiB (this process %.0f MiB resident, peak %.0f MiB)\n",
+                    keeping.cachedResultBytes() / 1048576.0, again.rss, again.hwm);
         std::fflush(stdout);
     }
     return 0;
