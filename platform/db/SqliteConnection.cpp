@@ -337,8 +337,15 @@ StatementResult SqliteConnection::execute(const QString& oracleText, const Param
         unit.commit();
     }
     // Kept only when nothing changed while it ran: the result then is the database at `before`.
-    if (before && keepsResults(*entry) && version() == before)
-        m_results.store(key, *before, result);
+    if (before && version() == before) {
+        bool keep = false;
+        try {
+            keep = keepsResults(*entry); // SQLite may have prepared it again while it ran
+        } catch (const DatabaseError&) { // its schema went meanwhile: the result stands, unkept
+        }
+        if (keep)
+            m_results.store(key, *before, result);
+    }
     return result;
 }
 
