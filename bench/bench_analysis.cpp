@@ -7,6 +7,8 @@
 //  - the same statement through db::Query without a window (also after a write);
 //  - one set-based statement computing the same figures on the same engine (SQLite, no routines),
 //    with the ratio, and how many materials it computes differently from the analysis;
+//  - the window's second and later "Executa" on a connection keeping results (the result cache),
+//    and the bytes the cache holds then;
 //  - resident memory of the host program itself ("zavra --execute --screenshot") with the result
 //    in its grid, and of this process with the window's result held.
 // Demo files are made once in the temporary folder (zavra-bench-analysis-N.db, with today's date)
@@ -463,6 +465,7 @@ int main(int argc, char** argv) {
         db::SqliteConnection::Options o;
         o.path = path;
         o.userName = "ZAVRA";
+        o.resultCache = false; // the runs time the statement itself; the cache has its own figure
         db::SqliteConnection connection(o);
         db::Params company;
         company.param(QStringLiteral("e")).setAsFloat(1);
@@ -503,6 +506,16 @@ int main(int argc, char** argv) {
         std::printf("materials computed differently:       %d\n", differences(headless.figures, setBased.rows, true));
         std::printf("this process with the grid filled:    %.0f MiB resident (peak %.0f MiB)\n", window.rss, window.hwm);
         std::printf("zavra --execute, peak resident:       %.0f MiB\n", hostPeakMiB(path));
+
+        o.resultCache = true;
+        db::SqliteConnection keeping(o);
+        keeping.execute(QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(:e); END;"), company);
+        const WindowRun again = runWindow(keeping);
+        const std::vector<double> later(again.times.begin() + 1, again.times.end());
+        std::printf("window, second Executa (result cache): %.3f s (first %.3f; %d served from the cache)\n",
+                    median(later), again.times.front(), keeping.resultCacheHits());
+        std::printf("result cache, kept rows:              %.1f MiB (this process %.0f MiB resident, peak %.0f MiB)\n",
+                    keeping.cachedResultBytes() / 1048576.0, again.rss, again.hwm);
         std::fflush(stdout);
     }
     return 0;

@@ -121,6 +121,12 @@ void install() {
     db::SqliteExtension extension;
     extension.name = "zavra-server";
     extension.routines = routineNames();
+    // The stock and purchasing routines (schema ZAVRA_MAT) read only their arguments and the
+    // database's tables; the session, sequence, message and accounting ones read or change the
+    // handle's own state and are never pure.
+    for (const std::string& name : routineNames())
+        if (name.rfind("ZAVRA_MAT.", 0) == 0)
+            extension.pureRoutines.push_back(db::sqliteRoutineName(name));
     extension.install = [](sqlite3* db, const db::SqliteConnectionInfo& info) { installOn(db, info); };
     db::registerSqliteExtension(std::move(extension));
 }

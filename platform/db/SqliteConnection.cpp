@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 namespace zavra::db {
@@ -22,6 +23,8 @@ struct SqliteConnection::Entry {
     std::vector<SqliteStatementKind> kinds;
     std::vector<std::string> secrets; // literals moved out of the text; never shown
     bool busy = false;                // running now: a nested call prepares its own statements
+    bool pure = false;                // one read-only statement calling pure functions only
+    int reprepares = 0;               // SQLite's re-preparations of it when pure was found
     quint64 lastUse = 0;
 
     explicit Entry(sql::Translation t) : translation(std::move(t)) {
@@ -191,6 +194,9 @@ SqliteConnection::SqliteConnection(const Options& options) : m_options(options) 
         // The analysis reads the stock ledger of every material; a 64 MB page cache keeps its
         // index pages in memory across the routine calls of one execution (SQLite's default is 2 MB).
         exec("PRAGMA cache_size = -65536");
+        // Sorts (DISTINCT, GROUP BY, ORDER BY) and temporary tables stay in memory instead of
+        // spilling to temporary files.
+        exec("PRAGMA temp_store = MEMORY");
         if (!m_options.readOnly)
             exec("PRAGMA journal_mode = WAL"); // readers and one writer at a time, across programs
     } catch (const DatabaseError& e) {
@@ -212,6 +218,7 @@ SqliteConnection::SqliteConnection(const Options& options) : m_options(options) 
 
 SqliteConnection::~SqliteConnection() {
     m_cache.clear(); // finalizes the prepared statements before the handle goes
+    sqlite3_finalize(m_dataVersion);
     sqlite3_close_v2(m_db); // an open unit is rolled back
 }
 
@@ -301,6 +308,20 @@ StatementResult SqliteConnection::execute(const QString& oracleText, const Param
             rowsStep = static_cast<int>(i);
     result.returnsRows = rowsStep >= 0;
 
+    // A query that may be kept: answered from the cache when the database is as it was.
+    std::string key;
+    std::optional<ResultCache::Version> before;
+    if (keepsResults(*entry) && (before = version())) {
+        key = oracleText.toStdString();
+        for (const auto& p : steps[0].params)
+            if (!p.literal)
+                appendKeyValue(key, params.find(QString::fromStdString(p.name))->value());
+        if (const StatementResult* kept = m_results.find(key, *before)) {
+            ++m_resultHits;
+            return *kept;
+        }
+    }
+
     struct Busy {
         Entry& e;
         explicit Busy(Entry& entry) : e(entry) { e.busy = true; }
@@ -315,33 +336,89 @@ StatementResult SqliteConnection::execute(const QString& oracleText, const Param
             runStep(*entry, i, params, result, static_cast<int>(i) == rowsStep);
         unit.commit();
     }
+    // Kept only when nothing changed while it ran: the result then is the database at `before`.
+    if (before && version() == before) {
+        bool keep = false;
+        try {
+            keep = keepsResults(*entry); // SQLite may have prepared it again while it ran
+        } catch (const DatabaseError&) { // its schema went meanwhile: the result stands, unkept
+        }
+        if (keep)
+            m_results.store(key, *before, result);
+    }
     return result;
+}
+
+bool SqliteConnection::keepsResults(Entry& entry) {
+    if (!m_options.resultCache || !mayKeepResults(entry.translation) ||
+        !sqlite3_get_autocommit(m_db)) // inside a transaction its own uncommitted changes are seen
+        return false;
+    sqlite3_stmt* st = prepared(entry, 0);
+    if (sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) != entry.reprepares) {
+        // SQLite prepared it again after a schema change: a view it reads may call other functions.
+        sqlite3_finalize(st);
+        entry.prepared[0] = nullptr;
+        prepared(entry, 0);
+    }
+    return entry.pure;
+}
+
+std::optional<ResultCache::Version> SqliteConnection::version() {
+    if (!m_dataVersion &&
+        sqlite3_prepare_v3(m_db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &m_dataVersion, nullptr) !=
+            SQLITE_OK) {
+        sqlite3_finalize(m_dataVersion);
+        m_dataVersion = nullptr;
+        return std::nullopt;
+    }
+    // Run outside a transaction it opens a read of the file, so it sees every commit made so far.
+    std::optional<ResultCache::Version> v;
+    if (sqlite3_step(m_dataVersion) == SQLITE_ROW)
+        v = ResultCache::Version{sqlite3_column_int64(m_dataVersion, 0), sqlite3_total_changes64(m_db)};
+    sqlite3_reset(m_dataVersion);
+    return v;
+}
+
+sqlite3_stmt* SqliteConnection::prepared(Entry& entry, size_t index) {
+    sqlite3_stmt*& st = entry.prepared[index];
+    if (st)
+        return st;
+    const sql::TranslatedStatement& ts = entry.translation.statements[index];
+    const SqliteStatementKind kind = entry.kinds[index];
+    const char* tail = nullptr;
+    bool pure = true; // SQLite reports every function the statement calls, those of its views too
+    sqlite3_set_authorizer(m_db, pureFunctionAuthorizer, &pure);
+    const int rc = sqlite3_prepare_v3(m_db, ts.sql.c_str(), static_cast<int>(ts.sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &st, &tail);
+    sqlite3_set_authorizer(m_db, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(m_db);
+        const int code = sqlite3_extended_errcode(m_db);
+        sqlite3_finalize(st);
+        st = nullptr;
+        throw sqliteError(code, message, kind, entry.secrets);
+    }
+    if (!st) // nothing but comments
+        throw DatabaseError(900, "instrução SQL inválida");
+    if (!onlyTrailingNoise(tail)) {
+        sqlite3_finalize(st);
+        st = nullptr;
+        throw DatabaseError(911, "caractere inválido");
+    }
+    if (entry.prepared.size() == 1) {
+        entry.pure = pure && sqlite3_stmt_readonly(st);
+        entry.reprepares = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+    }
+    return st;
 }
 
 void SqliteConnection::runStep(Entry& entry, size_t index, const Params& params, StatementResult& result,
                                bool collect) {
     const sql::TranslatedStatement& ts = entry.translation.statements[index];
     const SqliteStatementKind kind = entry.kinds[index];
-    sqlite3_stmt*& st = entry.prepared[index];
-    if (!st) {
-        const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v3(m_db, ts.sql.c_str(), static_cast<int>(ts.sql.size()),
-                                          SQLITE_PREPARE_PERSISTENT, &st, &tail);
-        if (rc != SQLITE_OK) {
-            const std::string message = sqlite3_errmsg(m_db);
-            const int code = sqlite3_extended_errcode(m_db);
-            sqlite3_finalize(st);
-            st = nullptr;
-            throw sqliteError(code, message, kind, entry.secrets);
-        }
-        if (!st) // nothing but comments
-            throw DatabaseError(900, "instrução SQL inválida");
-        if (!onlyTrailingNoise(tail)) {
-            sqlite3_finalize(st);
-            st = nullptr;
-            throw DatabaseError(911, "caractere inválido");
-        }
-    }
+    sqlite3_stmt* st = prepared(entry, index);
+    if (!sqlite3_stmt_readonly(st)) // a change, or a schema change the versions do not count
+        m_results.clear();
 
     struct Reset { // leave the statement ready for the next run and drop bound values (secrets)
         sqlite3_stmt* s;

@@ -8,15 +8,27 @@
 // and prepared statements are kept per connection (least recently used ones are dropped past a
 // few hundred). A translation that carries a secret (a role's password) is never kept.
 //
+// Results: a query (one read-only SELECT) calling only pure functions (ResultCache.h) is kept with
+// its bound values and the database version it was read at; running it again with the same values
+// on an unchanged database hands back a copy without running it. A commit by any other connection
+// and any change by this one (temporary tables included) make the kept results invalid; while a
+// transaction is open (a unit of work) nothing is served from or kept in the cache. Schema changes
+// made through the raw handle() are not seen: clear the cache after them (clearResultCache()).
+//
+// Sorts and temporary tables of statements stay in memory (PRAGMA temp_store = MEMORY).
+//
 // Owned by whoever opens it; one thread at a time.
 #include "platform/db/Connection.h"
+#include "platform/db/ResultCache.h"
 #include "platform/db/SqliteErrors.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace zavra::db {
 
@@ -28,6 +40,7 @@ public:
         bool create = false;      // create the file when missing
         bool readOnly = false;
         int busyTimeoutMs = 10000; // how long a statement waits for another program's lock
+        bool resultCache = true;   // keep results of repeated queries (off to time the statements)
     };
 
     // Opens the file; throws DatabaseError (ORA-12154 when the file cannot be opened, or the
@@ -59,9 +72,21 @@ public:
     // Past this many distinct statement texts the least recently used are dropped.
     static constexpr size_t cacheLimit = 256;
 
+    // The result cache: how many results it keeps at most and in how many bytes of rows.
+    static constexpr size_t resultLimit = 4;
+    static constexpr size_t resultBudgetBytes = size_t(64) << 20;
+    // How many executes were answered from it, what it holds now, and emptying it.
+    int resultCacheHits() const { return m_resultHits; }
+    int cachedResults() const { return m_results.size(); }
+    size_t cachedResultBytes() const { return m_results.bytes(); }
+    void clearResultCache() { m_results.clear(); }
+
 private:
     struct Entry;
     std::shared_ptr<Entry> entryFor(const QString& oracleText);
+    sqlite3_stmt* prepared(Entry& entry, size_t index);
+    bool keepsResults(Entry& entry);
+    std::optional<ResultCache::Version> version();
     void runStep(Entry& entry, size_t index, const Params& params, StatementResult& result, bool collect);
     void exec(const char* sql, SqliteStatementKind kind = SqliteStatementKind::Other);
     void evict();
@@ -72,6 +97,9 @@ private:
     quint64 m_useClock = 0;
     int m_translationCount = 0;
     std::vector<bool> m_units; // per open unit: true when it began the transaction
+    ResultCache m_results{resultLimit, resultBudgetBytes};
+    int m_resultHits = 0;
+    sqlite3_stmt* m_dataVersion = nullptr; // PRAGMA data_version, prepared on first use
 };
 
 } // namespace zavra::db

@@ -29,6 +29,13 @@ bool isRegisteredRoutine(const std::string& upperDottedName) {
     return false;
 }
 
+bool isPureRoutine(const std::string& upperSqliteName) {
+    for (const auto& e : registry())
+        if (std::find(e.pureRoutines.begin(), e.pureRoutines.end(), upperSqliteName) != e.pureRoutines.end())
+            return true;
+    return false;
+}
+
 std::string sqliteRoutineName(const std::string& upperDottedName) {
     std::string out;
     out.reserve(upperDottedName.size() + 4);

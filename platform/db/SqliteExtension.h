@@ -27,6 +27,10 @@ struct SqliteConnectionInfo {
 struct SqliteExtension {
     std::string name;                  // for diagnostics ("zavra-server")
     std::vector<std::string> routines; // Oracle names, upper case: "ZAVRA_MAT.CONSUMO_MEDIO"
+    // SQLite names of the functions whose result depends only on their arguments and the
+    // database's tables ("ZAVRA_MAT__CONSUMO_MEDIO"): a query calling nothing else may be served
+    // from a connection's result cache. A routine reading per-connection state is never listed.
+    std::vector<std::string> pureRoutines;
     // Installs functions, temporary tables and per-connection state on a freshly opened handle.
     // Throws DatabaseError when the handle cannot be prepared.
     std::function<void(sqlite3*, const SqliteConnectionInfo&)> install;
@@ -37,6 +41,9 @@ const std::vector<SqliteExtension>& sqliteExtensions();
 
 // True when the upper-case dotted name is a routine some extension provides.
 bool isRegisteredRoutine(const std::string& upperDottedName);
+
+// True when the upper-case SQLite function name is a pure routine of some extension.
+bool isPureRoutine(const std::string& upperSqliteName);
 
 // "ZAVRA_MAT.PKG_X.Y" -> "ZAVRA_MAT__PKG_X__Y".
 std::string sqliteRoutineName(const std::string& upperDottedName);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 
 namespace zavra::db::sql {
 
@@ -305,6 +307,14 @@ const Function functions[] = {
 };
 
 } // namespace
+
+bool isArithmeticFunction(const char* upperName) {
+    const std::string_view name(upperName);
+    if (name == kSingleRowFunction || name == kSumFunction)
+        return true;
+    return std::any_of(std::begin(functions), std::end(functions),
+                       [&](const Function& f) { return f.deterministic && name == f.name; });
+}
 
 void registerOracleArithmetic(sqlite3* db) {
     for (const Function& f : functions) {

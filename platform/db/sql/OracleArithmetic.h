@@ -17,4 +17,8 @@ inline constexpr const char* kSumFunction = "ORA_SUM";
 
 void registerOracleArithmetic(sqlite3* db);
 
+// True when name (upper case) is one of the functions above: their results depend on their
+// arguments alone.
+bool isArithmeticFunction(const char* upperName);
+
 } // namespace zavra::db::sql

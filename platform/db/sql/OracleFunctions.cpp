@@ -17,9 +17,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 namespace zavra::db::sql {
 
@@ -487,6 +490,13 @@ const Function functions[] = {
 };
 
 } // namespace
+
+bool isDeterministicOracleFunction(const char* upperName) {
+    const std::string_view name(upperName);
+    return isArithmeticFunction(upperName) ||
+           std::any_of(std::begin(functions), std::end(functions),
+                       [&](const Function& f) { return f.deterministic && name == f.name; });
+}
 
 void registerOracleFunctions(sqlite3* db) {
     registerOracleArithmetic(db);

@@ -55,4 +55,7 @@ namespace zavra::db::sql {
 // TO_DATE, TO_NUMBER, UPPER, LOWER (accented letters too), SYSDATE(), LIKE (case-sensitive), and the
 // || operator's helper. Throws DatabaseError on failure.
 void registerOracleFunctions(sqlite3* db);
+// True when name (upper case) is a function registerOracleFunctions() registers whose result
+// depends on its arguments alone: all of them but SYSDATE.
+bool isDeterministicOracleFunction(const char* upperName);
 } // namespace zavra::db::sql
