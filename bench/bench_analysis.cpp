@@ -465,7 +465,8 @@ int main(int argc, char** argv) {
         db::SqliteConnection::Options o;
         o.path = path;
         o.userName = "ZAVRA";
-        o.resultCache = false; // the runs time the statement itself; the cache has its own figure
+        // The result cache stays on, as in the program: each first Executa follows another
+        // program's write, so nothing kept can serve it; the second one is served from the cache.
         db::SqliteConnection connection(o);
         db::Params company;
         company.param(QStringLiteral("e")).setAsFloat(1);
@@ -474,6 +475,8 @@ int main(int argc, char** argv) {
 
         std::printf("\n== %d materials (%s)\n", materials, path.c_str());
         const WindowRun window = runWindow(connection, path);
+        const int cacheHits = connection.resultCacheHits();
+        const double keptMiB = connection.cachedResultBytes() / 1048576.0;
         if (!window.failure.isEmpty()) {
             std::printf("window: failed (%s)\n", qPrintable(window.failure));
             return 1;
@@ -495,8 +498,8 @@ int main(int argc, char** argv) {
         const double analyseTime = median(analyse);
         std::printf("window, Executa to grid filled:       %.3f s (median of %d;%s)\n", windowTime, kRuns,
                     runs(window.times).c_str());
-        std::printf("window, Executa again, no change:     %.3f s (median of %d;%s)\n", median(window.seconds), kRuns,
-                    runs(window.seconds).c_str());
+        std::printf("window, Executa again, no change:     %.3f s (median of %d;%s; %d statements from the result cache)\n",
+                    median(window.seconds), kRuns, runs(window.seconds).c_str(), cacheHits);
         std::printf("zavra analyse, whole process:         %.3f s (median of %d;%s)\n", analyseTime, kRuns,
                     runs(analyse).c_str());
         std::printf("same statement through db::Query:     %.3f s (median of %d)\n", median(headless.times), kRuns);
@@ -507,15 +510,7 @@ int main(int argc, char** argv) {
         std::printf("this process with the grid filled:    %.0f MiB resident (peak %.0f MiB)\n", window.rss, window.hwm);
         std::printf("zavra --execute, peak resident:       %.0f MiB\n", hostPeakMiB(path));
 
-        o.resultCache = true;
-        db::SqliteConnection keeping(o);
-        keeping.execute(QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(:e); END;"), company);
-        const WindowRun again = runWindow(keeping);
-        const std::vector<double> later(again.times.begin() + 1, again.times.end());
-        std::printf("window, second Executa (result cache): %.3f s (first %.3f; %d served from the cache)\n",
-                    median(later), again.times.front(), keeping.resultCacheHits());
-        std::printf("result cache, kept rows:              %.1f MiB (this process %.0f MiB resident, peak %.0f MiB)\n",
-                    keeping.cachedResultBytes() / 1048576.0, again.rss, again.hwm);
+        std::printf("result cache, kept rows:              %.1f MiB\n", keptMiB);
         std::fflush(stdout);
     }
     return 0;

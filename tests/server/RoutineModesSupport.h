@@ -248,10 +248,13 @@ inline std::unique_ptr<Fixture> edgeDatabase(Classification& c, int materials = 
     return f;
 }
 
-inline std::unique_ptr<db::SqliteConnection> connectWith(const Fixture& f, RoutineEvaluation mode) {
+// A connection whose routines are evaluated in `mode`. The result cache is off unless asked for, so
+// a repeated analysis runs the routines again rather than handing back the kept rows.
+inline std::unique_ptr<db::SqliteConnection> connectWith(const Fixture& f, RoutineEvaluation mode, bool resultCache = false) {
     db::SqliteConnection::Options o;
     o.path = f.path();
     o.userName = DemoData::kMainUser;
+    o.resultCache = resultCache;
     auto c = std::make_unique<db::SqliteConnection>(o);
     setRoutineEvaluation(c->handle(), mode);
     return c;

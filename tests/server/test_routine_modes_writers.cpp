@@ -20,7 +20,7 @@ class RoutineModesWriters : public ::testing::TestWithParam<RoutineEvaluation> {
 protected:
     void SetUp() override {
         data = edgeDatabase(classification, 200);
-        reader = connectWith(*data, GetParam());
+        reader = connectWith(*data, GetParam(), true); // as in the program: a kept result must not hide a write
         reference = connectWith(*data, RoutineEvaluation::OneCallAtATime);
         writer = connectWith(*data, RoutineEvaluation::OneCallAtATime);
         filter.hoje = QDate(2024, 3, 15);
