@@ -258,6 +258,23 @@ int DatabaseTool::check(const std::string& file, std::ostream& out, std::ostream
             report(false, "datas", p);
         if (dates.empty())
             report(true, "datas no formato AAAA-MM-DD HH:MM:SS");
+        // The newest balances the ledger's triggers keep, against the ledger itself.
+        Value stale = query(h.get(),
+                            "SELECT COUNT(*) FROM (SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, MAX(DATA_SALDO), SALDO,"
+                            " CUSTO_MEDIO FROM CONTA_CORRENTE_ESTOQUE GROUP BY CODIGO_MATERIAL, CODIGO_ALMOXARIFADO"
+                            " EXCEPT SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA_SALDO, SALDO, CUSTO_MEDIO"
+                            " FROM ULTIMO_SALDO_ESTOQUE)");
+        Value extra = query(h.get(),
+                            "SELECT COUNT(*) FROM ULTIMO_SALDO_ESTOQUE U WHERE NOT EXISTS (SELECT 1 FROM"
+                            " CONTA_CORRENTE_ESTOQUE C WHERE C.CODIGO_MATERIAL = U.CODIGO_MATERIAL"
+                            " AND C.CODIGO_ALMOXARIFADO = U.CODIGO_ALMOXARIFADO AND C.DATA_SALDO = U.DATA_SALDO)");
+        const bool newestOk = stale.ok && extra.ok && stale.text == "0" && extra.text == "0";
+        report(newestOk, "saldos mais recentes conferem com o razão de estoque",
+               !stale.ok ? stale.error
+               : !extra.ok ? extra.error
+               : newestOk ? ""
+                          : stale.text + " par(es) material/almoxarifado divergente(s), " + extra.text +
+                                " sem linha no razão");
 
         Value material = query(h.get(), "SELECT IFNULL(MIN(CODIGO_MATERIAL), 0) FROM MATERIAL");
         const std::string m = material.text.empty() ? "0" : material.text;

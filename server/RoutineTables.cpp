@@ -68,14 +68,6 @@ std::int64_t dayKey(const CalendarDay& d) {
     return (static_cast<std::int64_t>(d.year()) * 10000 + d.month() * 100 + d.day()) * 1000000;
 }
 std::int64_t startKey(const CalendarDay& d) { return dayKey(d); }
-std::int64_t endKey(const CalendarDay& d) { return dayKey(d) + 235959; }
-
-// A material code as the ledger stores it; nothing for a code no row can have (5.5).
-std::optional<std::int64_t> materialKey(double m) {
-    if (!std::isfinite(m) || std::trunc(m) != m || std::fabs(m) > 9.0e15)
-        return std::nullopt;
-    return static_cast<std::int64_t>(m);
-}
 
 // The index of rows read grouped by material: `ranges` holds (material, first, end) in reading order.
 template <typename Index>
@@ -128,6 +120,14 @@ private:
 };
 
 } // namespace
+
+std::optional<std::int64_t> RoutineTables::materialKey(double m) {
+    if (!std::isfinite(m) || std::trunc(m) != m || std::fabs(m) > 9.0e15)
+        return std::nullopt;
+    return static_cast<std::int64_t>(m);
+}
+
+std::int64_t RoutineTables::endKey(const CalendarDay& d) { return dayKey(d) + 235959; }
 
 void RoutineTables::clear() {
     m_calls = 0;
@@ -195,7 +195,10 @@ bool RoutineTables::buildNewest() {
         const auto date = dateKey(q.text(2), q.bytes(2));
         if (!q.isInteger(0) || !q.isInteger(1) || !date || !q.isNumber(3) || !q.isNumber(4))
             return false;
-        Newest n{q.integer(1), *date, q.real(3), q.real(4), {}};
+        const auto company = m_warehouseCompany.find(q.integer(1));
+        const bool registered = company != m_warehouseCompany.end();
+        Newest n{q.integer(1), *date, q.real(3), q.real(4), registered,
+                 registered ? company->second.value_or(0.0) : 0.0, {}};
         std::memcpy(n.dateText, q.text(2), 19);
         n.dateText[19] = '\0';
         if (!read.add(q.integer(0), n))
@@ -235,8 +238,29 @@ bool RoutineTables::buildWindow(std::int64_t firstDay) {
     const CalendarDay first(static_cast<int>(firstDay / 10000000000), static_cast<int>(firstDay / 100000000 % 100),
                             static_cast<int>(firstDay / 1000000 % 100));
     q.bind(1, first.startText());
-    std::unordered_map<std::int64_t, std::pair<std::int32_t, std::int32_t>> chains; // material -> first, last row
-    chains.reserve(m_newest.rows.empty() ? 4096 : m_newest.rows.size());
+    // Each material's chain (first row, last row): an array over the ledger's material codes when
+    // they are dense, a hash table otherwise.
+    std::int64_t low = 0, high = -1;
+    {
+        // Two subqueries: each is one seek at an end of the primary key (together they would scan).
+        Scan bounds(m_db, "SELECT (SELECT MIN(CODIGO_MATERIAL) FROM CONTA_CORRENTE_ESTOQUE),"
+                          "       (SELECT MAX(CODIGO_MATERIAL) FROM CONTA_CORRENTE_ESTOQUE)");
+        if (!bounds.ok() || !bounds.next())
+            return false;
+        if (bounds.isInteger(0) && bounds.isInteger(1)) {
+            low = bounds.integer(0);
+            high = bounds.integer(1);
+        }
+    }
+    const bool dense = high >= low && static_cast<std::uint64_t>(high - low) < (std::uint64_t(1) << 22);
+    std::vector<std::pair<std::int32_t, std::int32_t>> denseChains(dense ? static_cast<size_t>(high - low + 1) : 0,
+                                                                   {-1, -1});
+    std::unordered_map<std::int64_t, std::pair<std::int32_t, std::int32_t>> sparseChains;
+    auto chainOf = [&](std::int64_t material) -> std::pair<std::int32_t, std::int32_t>& {
+        if (dense && material >= low && material <= high)
+            return denseChains[static_cast<size_t>(material - low)];
+        return sparseChains.try_emplace(material, -1, -1).first->second;
+    };
     std::unordered_map<std::int64_t, std::int32_t> warehouseIndex;
     // Rows come day by day: the day's text is read once per day, the warehouse once per code.
     char lastText[19] = {};
@@ -269,18 +293,25 @@ bool RoutineTables::buildWindow(std::int64_t firstDay) {
         if (rows.count == std::numeric_limits<std::int32_t>::max())
             return false;
         const std::int32_t i = rows.add(Ledger{lastDate, lastIndex, -1, q.real(3), q.real(4)});
-        auto [chain, added] = chains.try_emplace(q.integer(0), i, i);
-        if (!added) {
-            rows[chain->second.second].next = i;
-            chain->second.second = i;
-        }
+        auto& chain = chainOf(q.integer(0));
+        if (chain.first < 0)
+            chain.first = i;
+        else
+            rows[chain.second].next = i;
+        chain.second = i;
     }
     if (q.failed())
         return false;
+    // (first row, last row + 1): never (0, 0), which reads as no rows
     std::vector<std::tuple<std::int64_t, std::uint32_t, std::uint32_t>> ranges;
-    ranges.reserve(chains.size());
-    for (const auto& [material, chain] : chains) // (first row, last row + 1): never (0, 0)
-        ranges.emplace_back(material, static_cast<std::uint32_t>(chain.first), static_cast<std::uint32_t>(chain.second) + 1);
+    auto addRange = [&](std::int64_t material, const std::pair<std::int32_t, std::int32_t>& chain) {
+        if (chain.first >= 0)
+            ranges.emplace_back(material, static_cast<std::uint32_t>(chain.first), static_cast<std::uint32_t>(chain.second) + 1);
+    };
+    for (size_t m = 0; m < denseChains.size(); ++m)
+        addRange(low + static_cast<std::int64_t>(m), denseChains[m]);
+    for (const auto& [material, chain] : sparseChains)
+        addRange(material, chain);
     indexRanges(ranges, m_window.index);
     m_windowFrom = firstDay;
     m_windowMisses = 0;
@@ -371,29 +402,6 @@ bool RoutineTables::balanceOfWarehouse(double material, const CalendarDay& at, d
         else
             out = WarehouseBalance{static_cast<double>(n->warehouse), n->balance, n->unitCost, n->dateText};
         return true;
-    }
-    return true;
-}
-
-bool RoutineTables::warehousesOf(double material, const CalendarDay& at, std::vector<WarehouseOfMaterial>& out) {
-    if (!ready() || (!m_newest.built && !buildNewest()))
-        return false;
-    out.clear();
-    const auto key = materialKey(material);
-    if (!key)
-        return true;
-    const std::int64_t last = endKey(at);
-    auto [begin, end] = m_newest.of(*key);
-    for (const Newest* n = begin; n != end; ++n) {
-        WarehouseOfMaterial w{static_cast<double>(n->warehouse), false, 0, std::nullopt};
-        auto it = m_warehouseCompany.find(n->warehouse);
-        if (it != m_warehouseCompany.end()) {
-            w.registered = true;
-            w.company = it->second.value_or(0.0);
-        }
-        if (n->date <= last)
-            w.balance = WarehouseBalance{w.warehouse, n->balance, n->unitCost, n->dateText};
-        out.push_back(std::move(w));
     }
     return true;
 }

@@ -54,16 +54,19 @@ public:
     // The newest row of the warehouse up to the day (nullopt: the warehouse has none).
     bool balanceOfWarehouse(double material, const CalendarDay& at, double warehouse,
                             std::optional<WarehouseBalance>& out, bool& older);
-    // Every warehouse the material has ledger rows in, in code order, with the warehouse's company
-    // (nullopt: the warehouse is not registered); `older` lists the warehouses whose newest row lies
-    // after the day, which the caller looks up one by one.
-    struct WarehouseOfMaterial {
+    // Every warehouse the material has ledger rows in, in code order, with its newest row; `older`
+    // when that row lies after the day (the caller then looks the warehouse up on its own).
+    struct NewestRow {
         double warehouse;
-        bool registered;  // the warehouse has its row in ALMOXARIFADO
-        double company;   // its company (a NULL company reads 0)
-        std::optional<WarehouseBalance> balance; // empty: the newest row lies after the day
+        bool registered; // the warehouse has its row in ALMOXARIFADO
+        double company;  // its company (a NULL company reads 0)
+        bool older;
+        double balance;
+        double unitCost;
+        const char* dateText; // 19 characters, as stored
     };
-    bool warehousesOf(double material, const CalendarDay& at, std::vector<WarehouseOfMaterial>& out);
+    template <typename Visit>
+    bool forEachWarehouse(double material, const CalendarDay& at, Visit&& visit);
 
     // Sums over the ledger rows of the days from..to: entries and exits of the company's warehouses
     // (0: every registered warehouse), or exits of one warehouse (0: every warehouse).
@@ -80,6 +83,11 @@ public:
 
     // Drops everything (the connection is closing, or a test asks).
     void clear();
+
+    // A material code as the ledger stores it (nothing for a code no row can have, 5.5), and the
+    // first and last instants of a day as YYYYMMDDhhmmss.
+    static std::optional<std::int64_t> materialKey(double material);
+    static std::int64_t endKey(const CalendarDay& d);
 
 private:
     // A ledger row of the window. A material's rows are chained in the order they were read (by
@@ -113,6 +121,8 @@ private:
         std::int64_t date;
         double balance;
         double unitCost;
+        bool registered; // the warehouse has its row in ALMOXARIFADO
+        double company;  // its company (NULL reads 0)
         char dateText[20]; // as stored, 'YYYY-MM-DD HH:MM:SS'
     };
     struct Order {
@@ -193,5 +203,20 @@ private:
     std::string m_requestsAt;
     int m_requestBuilds = 0;
 };
+
+template <typename Visit>
+bool RoutineTables::forEachWarehouse(double material, const CalendarDay& at, Visit&& visit) {
+    if (!ready() || (!m_newest.built && !buildNewest()))
+        return false;
+    const auto key = materialKey(material);
+    if (!key)
+        return true;
+    const std::int64_t last = endKey(at);
+    auto [begin, end] = m_newest.of(*key);
+    for (const Newest* n = begin; n != end; ++n)
+        visit(NewestRow{static_cast<double>(n->warehouse), n->registered, n->company, n->date > last, n->balance,
+                        n->unitCost, n->dateText});
+    return true;
+}
 
 } // namespace zavra::server

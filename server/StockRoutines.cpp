@@ -6,6 +6,8 @@
 #include "server/RoutineSupport.h"
 #include "server/Routines.h"
 
+#include <deque>
+#include <string_view>
 #include <vector>
 
 namespace zavra::server {
@@ -51,44 +53,71 @@ std::optional<WarehouseBalance> balanceOfWarehouse(ConnectionState& s, double ma
     return seekBalance(s, material, at, warehouse);
 }
 
-// The newest row up to the day of each of the company's warehouses (0 = every warehouse). The
-// warehouses are visited through the index one by one, so a material's history is never read
-// whole.
-std::vector<WarehouseBalance> balancesOfCompany(ConnectionState& s, double material, const CalendarDay& at, double company) {
-    std::vector<WarehouseBalance> out;
-    if (std::vector<RoutineTables::WarehouseOfMaterial> list; s.tables().warehousesOf(material, at, list)) {
-        for (auto& w : list) {
+// One warehouse's newest row up to a day, as the stock and cost routines add them up; the date
+// points into the routines' tables or into the balances read one by one.
+struct BalanceView {
+    double warehouse;
+    double balance;
+    double unitCost;
+    std::string_view date;
+};
+
+// The newest row up to the day of each of the company's warehouses (0 = every warehouse), in
+// warehouse order. Without the routines' tables the warehouses are visited through the index one
+// by one, so a material's history is never read whole. The buffers are reused from call to call.
+class CompanyBalances {
+public:
+    const std::vector<BalanceView>& of(ConnectionState& s, double material, const CalendarDay& at, double company) {
+        m_views.clear();
+        m_read.clear();
+        const bool served = s.tables().forEachWarehouse(material, at, [&](const RoutineTables::NewestRow& w) {
             if (company != 0 && (!w.registered || w.company != company))
-                continue;
-            if (w.balance)
-                out.push_back(std::move(*w.balance));
+                return;
+            if (!w.older)
+                m_views.push_back({w.warehouse, w.balance, w.unitCost, std::string_view(w.dateText, 19)});
             else if (auto b = seekBalance(s, material, at, w.warehouse))
-                out.push_back(std::move(*b));
+                keep(std::move(*b));
+        });
+        if (served)
+            return m_views;
+        double after = -1e300;
+        while (true) {
+            double warehouse;
+            {
+                StatementUse next(s, sql::kNextWarehouse);
+                next.bind(1, material);
+                next.bind(2, after);
+                if (!next.step() || next.isNull(0))
+                    break;
+                warehouse = next.real(0);
+            }
+            after = warehouse;
+            if (company != 0) {
+                StatementUse owner(s, sql::kWarehouseCompany);
+                owner.bind(1, warehouse);
+                if (!owner.step() || owner.real(0) != company)
+                    continue;
+            }
+            if (auto b = balanceOfWarehouse(s, material, at, warehouse))
+                keep(std::move(*b));
         }
-        return out;
+        return m_views;
     }
-    double after = -1e300;
-    while (true) {
-        double warehouse;
-        {
-            StatementUse next(s, sql::kNextWarehouse);
-            next.bind(1, material);
-            next.bind(2, after);
-            if (!next.step() || next.isNull(0))
-                break;
-            warehouse = next.real(0);
-        }
-        after = warehouse;
-        if (company != 0) {
-            StatementUse owner(s, sql::kWarehouseCompany);
-            owner.bind(1, warehouse);
-            if (!owner.step() || owner.real(0) != company)
-                continue;
-        }
-        if (auto b = balanceOfWarehouse(s, material, at, warehouse))
-            out.push_back(*b);
+
+private:
+    void keep(WarehouseBalance b) {
+        m_read.push_back(std::move(b)); // a deque: earlier views stay valid
+        const WarehouseBalance& k = m_read.back();
+        m_views.push_back({k.warehouse, k.balance, k.unitCost, k.date});
     }
-    return out;
+
+    std::vector<BalanceView> m_views;
+    std::deque<WarehouseBalance> m_read;
+};
+
+const std::vector<BalanceView>& balancesOfCompany(ConnectionState& s, double material, const CalendarDay& at, double company) {
+    thread_local CompanyBalances balances;
+    return balances.of(s, material, at, company);
 }
 
 double exitsOfWarehouse(ConnectionState& s, double material, const CalendarDay& from, const CalendarDay& to, double warehouse) {
@@ -204,7 +233,7 @@ void custoMedio(ConnectionState& s, sqlite3_context* ctx, int, Args a) {
     auto company = number(a[2]);
     if (!material || !at || !company)
         return sqlite3_result_null(ctx);
-    const auto balances = balancesOfCompany(s, *material, *at, *company);
+    const auto& balances = balancesOfCompany(s, *material, *at, *company);
     double quantity = 0, value = 0;
     for (const auto& b : balances) {
         if (b.balance > 0) {
@@ -215,7 +244,7 @@ void custoMedio(ConnectionState& s, sqlite3_context* ctx, int, Args a) {
     if (quantity > 0)
         return resultNumber(ctx, value / quantity);
     // No stock left: the cost of the newest row still says what the material cost.
-    const WarehouseBalance* newest = nullptr;
+    const BalanceView* newest = nullptr;
     for (const auto& b : balances)
         if (!newest || b.date > newest->date)
             newest = &b;

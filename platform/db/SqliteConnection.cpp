@@ -191,9 +191,10 @@ SqliteConnection::SqliteConnection(const Options& options) : m_options(options) 
     sqlite3_busy_timeout(m_db, std::max(0, m_options.busyTimeoutMs));
     try {
         exec("PRAGMA foreign_keys = ON");
-        // The analysis reads the stock ledger of every material; a 64 MB page cache keeps its
-        // index pages in memory across the routine calls of one execution (SQLite's default is 2 MB).
-        exec("PRAGMA cache_size = -65536");
+        // An 8 MB page cache. The analysis reads the ledger in a few passes (the routines' tables),
+        // not page by page per call; a larger cache only costs its memory, which on first use is
+        // paid in page faults.
+        exec("PRAGMA cache_size = -8192");
         // Sorts (DISTINCT, GROUP BY, ORDER BY) and temporary tables stay in memory instead of
         // spilling to temporary files.
         exec("PRAGMA temp_store = MEMORY");

@@ -158,7 +158,16 @@ TEST_F(ZavraDb, CheckGivesAVersion2FileTheLedgerDayIndexAndNewestBalances) {
     EXPECT_GT(sqlite3_column_int(st, 0), 0);
     EXPECT_EQ(sqlite3_column_int(st, 1), 0);
     sqlite3_finalize(st);
+    EXPECT_NE(check.out.find("OK    saldos mais recentes conferem com o razão de estoque"), std::string::npos) << check.out;
+    // A newest balance written around the triggers is reported.
+    ASSERT_EQ(zavra::server::test::run(h, "UPDATE ULTIMO_SALDO_ESTOQUE SET SALDO = SALDO + 1 WHERE CODIGO_MATERIAL ="
+                                          " (SELECT MIN(CODIGO_MATERIAL) FROM ULTIMO_SALDO_ESTOQUE)"),
+              "");
     sqlite3_close(h);
+    check = zavraDb("check " + db);
+    EXPECT_EQ(check.code, 1);
+    EXPECT_NE(check.err.find("ERRO  saldos mais recentes conferem com o razão de estoque: "), std::string::npos)
+        << check.err;
 }
 
 TEST_F(ZavraDb, RolePasswordComesFromTheEnvironmentAndOnlyItsHashIsStored) {
