@@ -214,7 +214,15 @@ void touch(const std::string& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(db, 10000);
-    sqlite3_exec(db, "UPDATE PARAMETRO_SERVIDOR SET VALOR = VALOR WHERE NOME = 'CTB_ONLINE'", nullptr, nullptr, nullptr);
+    char* error = nullptr;
+    // A row in and out again: the pages are written (an update to the same value writes nothing).
+    if (sqlite3_exec(db,
+                     "BEGIN; INSERT INTO ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM) VALUES ('BENCH', 'x');"
+                     " DELETE FROM ERRO_MENSAGEM WHERE CODIGO_ERRO = 'BENCH'; COMMIT;",
+                     nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot write to %s: %s\n", path.c_str(), error ? error : "?");
+        std::exit(1);
+    }
     sqlite3_close(db);
 }
 
