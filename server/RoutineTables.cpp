@@ -428,52 +428,43 @@ bool RoutineTables::windowFrom(std::int64_t first) {
     return buildWindow(m_earliestAsked);
 }
 
-bool RoutineTables::movementsOfCompany(double material, const CalendarDay& from, const CalendarDay& to, double company,
-                                       Movements& out) {
+template <typename Add>
+bool RoutineTables::sumWindow(double material, const CalendarDay& from, const CalendarDay& to, Add&& add) {
     const bool go = ready();
     const std::int64_t first = startKey(from);
     if (m_earliestAsked == 0 || first < m_earliestAsked)
-        m_earliestAsked = first;
-    if (!go)
+        m_earliestAsked = first; // also before the tables serve: the window is read from it
+    if (!go || !windowFrom(first))
         return false;
-    if (!windowFrom(first))
-        return false;
-    out = {};
-    const auto key = materialKey(material);
-    if (!key)
-        return true;
-    const std::int64_t last = endKey(to);
-    for (const Ledger* r = firstRow(*key, first); r && r->date <= last; r = nextRow(*r)) {
-        const WarehouseInfo& w = m_windowWarehouses[static_cast<size_t>(r->warehouse)];
-        if (!w.registered)
-            continue; // a warehouse without its row joins nothing
-        if (company != 0 && !(w.company && *w.company == company))
-            continue;
-        out.entries += r->entries;
-        out.exits += r->exits;
-    }
-    return true;
-}
-
-bool RoutineTables::exitsOfWarehouse(double material, const CalendarDay& from, const CalendarDay& to, double warehouse,
-                                     double& out) {
-    const bool go = ready();
-    const std::int64_t first = startKey(from);
-    if (m_earliestAsked == 0 || first < m_earliestAsked)
-        m_earliestAsked = first;
-    if (!go)
-        return false;
-    if (!windowFrom(first))
-        return false;
-    out = 0;
     const auto key = materialKey(material);
     if (!key)
         return true;
     const std::int64_t last = endKey(to);
     for (const Ledger* r = firstRow(*key, first); r && r->date <= last; r = nextRow(*r))
-        if (warehouse == 0 || m_windowWarehouses[static_cast<size_t>(r->warehouse)].code == warehouse)
-            out += r->exits;
+        add(*r, m_windowWarehouses[static_cast<size_t>(r->warehouse)]);
     return true;
+}
+
+bool RoutineTables::movementsOfCompany(double material, const CalendarDay& from, const CalendarDay& to, double company,
+                                       Movements& out) {
+    out = {};
+    return sumWindow(material, from, to, [&](const Ledger& r, const WarehouseInfo& w) {
+        if (!w.registered)
+            return; // a warehouse without its row joins nothing
+        if (company != 0 && !(w.company && *w.company == company))
+            return;
+        out.entries += r.entries;
+        out.exits += r.exits;
+    });
+}
+
+bool RoutineTables::exitsOfWarehouse(double material, const CalendarDay& from, const CalendarDay& to, double warehouse,
+                                     double& out) {
+    out = 0;
+    return sumWindow(material, from, to, [&](const Ledger& r, const WarehouseInfo& w) {
+        if (warehouse == 0 || w.code == warehouse)
+            out += r.exits;
+    });
 }
 
 bool RoutineTables::pendingOnOrders(double material, double company, double& out) {

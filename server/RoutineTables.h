@@ -169,6 +169,10 @@ private:
     bool buildNewest();
     bool buildWindow(std::int64_t firstDay);
     bool windowFrom(std::int64_t firstDay); // the rows from that day on are read (or false)
+    // Adds up the material's window rows of the days from..to in their order (false: the window
+    // cannot serve the call).
+    template <typename Add>
+    bool sumWindow(double material, const CalendarDay& from, const CalendarDay& to, Add&& add);
     // The material's first window row on or after the instant, and the row after one.
     const Ledger* firstRow(std::int64_t material, std::int64_t first) const;
     const Ledger* nextRow(const Ledger& r) const { return r.next < 0 ? nullptr : &m_window.rows[r.next]; }
