@@ -1,14 +1,14 @@
 // How long the consumption analysis takes on demo databases (10,000 and 100,000 materials unless
 // counts are given), and what it costs in memory:
 //  - the window: the real plug-in's main window, from a click on "Executa" to the grid filled, just
-//    after another program wrote to the database (nothing the connection kept can serve), and a
-//    second click with data and filters unchanged;
+//    after another program wrote to the stock ledger (nothing the connection kept can serve), a
+//    second click with data and filters unchanged, and a click after another program changed a
+//    purchase request (the routines read the requests again, not the ledger);
 //  - "zavra analyse" writing the CSV, the whole process;
 //  - the same statement through db::Query without a window (also after a write);
 //  - one set-based statement computing the same figures on the same engine (SQLite, no routines),
 //    with the ratio, and how many materials it computes differently from the analysis;
-//  - the window's second and later "Executa" on a connection keeping results (the result cache),
-//    and the bytes the cache holds then;
+//  - the rows the result cache keeps;
 //  - resident memory of the host program itself ("zavra --execute --screenshot") with the result
 //    in its grid, and of this process with the window's result held.
 // Demo files are made once in the temporary folder (zavra-bench-analysis-N.db, with today's date)
@@ -208,18 +208,23 @@ std::string instant(const QDate& d, bool endOfDay) {
     return d.toString(Qt::ISODate).toStdString() + (endOfDay ? " 23:59:59" : " 00:00:00");
 }
 
-// Another program's write: the database changes, so nothing a connection kept may serve the next
-// analysis.
-void touch(const std::string& path) {
+// Another program's write to the stock ledger (one row rewritten as it is: its triggers run), so
+// nothing a connection kept may serve the next analysis; or to one purchase request, which leaves
+// what the routines read of the ledger and the orders valid.
+enum class Write { Ledger, Request };
+void touch(const std::string& path, Write what = Write::Ledger) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(db, 10000);
+    const char* sql = what == Write::Ledger
+                          ? "UPDATE CONTA_CORRENTE_ESTOQUE SET SALDO = SALDO WHERE CODIGO_MATERIAL ="
+                            " (SELECT MIN(CODIGO_MATERIAL) FROM CONTA_CORRENTE_ESTOQUE) AND DATA_SALDO ="
+                            " (SELECT MIN(DATA_SALDO) FROM CONTA_CORRENTE_ESTOQUE WHERE CODIGO_MATERIAL ="
+                            " (SELECT MIN(CODIGO_MATERIAL) FROM CONTA_CORRENTE_ESTOQUE))"
+                          : "UPDATE SOLICITACAO_COMPRA SET USO_INTERNO = USO_INTERNO"
+                            " WHERE NUMERO_SOLICITACAO = (SELECT MIN(NUMERO_SOLICITACAO) FROM SOLICITACAO_COMPRA)";
     char* error = nullptr;
-    // A row in and out again: the pages are written (an update to the same value writes nothing).
-    if (sqlite3_exec(db,
-                     "BEGIN; INSERT INTO ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM) VALUES ('BENCH', 'x');"
-                     " DELETE FROM ERRO_MENSAGEM WHERE CODIGO_ERRO = 'BENCH'; COMMIT;",
-                     nullptr, nullptr, &error) != SQLITE_OK) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         std::fprintf(stderr, "cannot write to %s: %s\n", path.c_str(), error ? error : "?");
         std::exit(1);
     }
@@ -343,6 +348,7 @@ int differences(const Figures& a, const Figures& b, bool show) {
 struct WindowRun {
     std::vector<double> times;  // first click after another program's write
     std::vector<double> seconds; // the click after it, nothing changed
+    std::vector<double> afterRequest; // a click after another program changed a request
     int gridRows = -1;
     double rss = 0, hwm = 0;
     QString failure;
@@ -379,6 +385,11 @@ public:
             executa->click();
             QApplication::processEvents();
             result.seconds.push_back(seconds(started));
+            touch(m_path, Write::Request);
+            started = Clock_::now();
+            executa->click();
+            QApplication::processEvents();
+            result.afterRequest.push_back(seconds(started));
         }
         result.gridRows = grid->model()->rowCount();
         std::tie(result.rss, result.hwm) = memoryMiB();
@@ -508,6 +519,8 @@ int main(int argc, char** argv) {
                     runs(window.times).c_str());
         std::printf("window, Executa again, no change:     %.3f s (median of %d;%s; %d statements from the result cache)\n",
                     median(window.seconds), kRuns, runs(window.seconds).c_str(), cacheHits);
+        std::printf("window, Executa after a request:      %.3f s (median of %d;%s)\n", median(window.afterRequest), kRuns,
+                    runs(window.afterRequest).c_str());
         std::printf("zavra analyse, whole process:         %.3f s (median of %d;%s)\n", analyseTime, kRuns,
                     runs(analyse).c_str());
         std::printf("same statement through db::Query:     %.3f s (median of %d)\n", median(headless.times), kRuns);

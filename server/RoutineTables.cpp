@@ -129,8 +129,7 @@ std::optional<std::int64_t> RoutineTables::materialKey(double m) {
 
 std::int64_t RoutineTables::endKey(const CalendarDay& d) { return dayKey(d) + 235959; }
 
-void RoutineTables::clear() {
-    m_calls = 0;
+void RoutineTables::dropLedger() {
     m_newest = {};
     m_warehousesLoaded = false;
     m_warehouseCompany.clear();
@@ -139,8 +138,43 @@ void RoutineTables::clear() {
     m_window.index = {};
     m_windowWarehouses.clear();
     m_windowFrom = 0;
-    m_earliestAsked = 0;
     m_windowMisses = 0;
+}
+
+RoutineTables::Counters RoutineTables::readCounters() {
+    Counters c;
+    {
+        Scan q(m_db, "PRAGMA schema_version");
+        if (!q.ok() || !q.next())
+            return c;
+        c.schema = q.integer(0);
+    }
+    Scan q(m_db, "SELECT NOME, VERSAO FROM VERSAO_DADOS");
+    if (!q.ok())
+        return c; // a file of an older version: every change drops everything
+    int found = 0;
+    while (q.next()) {
+        const std::string name = q.text(0) ? q.text(0) : "";
+        std::int64_t* counter = name == "CONTA_CORRENTE_ESTOQUE" ? &c.ledger
+                                : name == "ALMOXARIFADO"         ? &c.warehouses
+                                : name == "ORDEM_COMPRA"         ? &c.orders
+                                : name == "ITEM_ORDEM_COMPRA"    ? &c.items
+                                : name == "SOLICITACAO_COMPRA"   ? &c.requests
+                                                                 : nullptr;
+        if (counter) {
+            *counter = q.integer(1);
+            ++found;
+        }
+    }
+    c.ok = !q.failed() && found == 5;
+    return c;
+}
+
+void RoutineTables::clear() {
+    m_calls = 0;
+    m_counters = {};
+    dropLedger();
+    m_earliestAsked = 0;
     m_orders = {};
     m_requests = {};
     m_requestsAt.clear();
@@ -158,7 +192,22 @@ bool RoutineTables::ready() {
         return false;
     const sqlite3_int64 changes = sqlite3_total_changes64(m_db);
     if (version != m_dataVersion || changes != m_changes) {
-        clear();
+        // The database moved: keep what was read of the tables that did not change.
+        const Counters now = readCounters();
+        if (!now.ok || !m_counters.ok || now.schema != m_counters.schema) {
+            clear();
+        } else {
+            if (now.ledger != m_counters.ledger || now.warehouses != m_counters.warehouses)
+                dropLedger();
+            if (now.orders != m_counters.orders || now.items != m_counters.items)
+                m_orders = {};
+            if (now.requests != m_counters.requests) {
+                m_requests = {};
+                m_requestsAt.clear();
+                m_requestBuilds = 0;
+            }
+        }
+        m_counters = now;
         m_dataVersion = version;
         m_changes = changes;
     }
@@ -186,6 +235,7 @@ bool RoutineTables::buildNewest() {
     if (m_newest.failed || !loadWarehouses())
         return false;
     m_newest.failed = true; // until it is read whole
+    ++m_reads.newest;
     Scan q(m_db, "SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA_SALDO, SALDO, CUSTO_MEDIO FROM ULTIMO_SALDO_ESTOQUE"
                  " ORDER BY CODIGO_MATERIAL, CODIGO_ALMOXARIFADO");
     if (!q.ok())
@@ -225,6 +275,7 @@ bool RoutineTables::buildWindow(std::int64_t firstDay) {
         return false;
     m_window.built = false;
     m_window.failed = true;
+    ++m_reads.window;
     m_window.rows = {};
     m_window.index = {};
     m_windowWarehouses.clear();
@@ -324,6 +375,7 @@ bool RoutineTables::buildOrders() {
     if (m_orders.failed)
         return false;
     m_orders.failed = true;
+    ++m_reads.orders;
     // Per material in the order of its items (the material index keeps them by item number).
     Scan q(m_db, "SELECT I.CODIGO_MATERIAL, O.CODIGO_EMPRESA, MAX(I.QUANTIDADE - IFNULL(I.QUANTIDADE_RECEBIDA, 0), 0)"
                  "  FROM ITEM_ORDEM_COMPRA I CROSS JOIN ORDEM_COMPRA O"
@@ -353,6 +405,7 @@ bool RoutineTables::buildRequests(const std::string& endText) {
     m_requestsAt = endText;
     m_requests.failed = true;
     ++m_requestBuilds;
+    ++m_reads.requests;
     // Per material in the order of the material index: by day, then as they were stored.
     Scan q(m_db, "SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, ANO_SOLICITACAO, NUMERO_SOLICITACAO,"
                  "       MAX(QUANTIDADE - CASE WHEN DATA_BAIXA IS NOT NULL AND DATA_BAIXA <= ?1"

@@ -84,6 +84,12 @@ public:
     // Drops everything (the connection is closing, or a test asks).
     void clear();
 
+    // How many times each table was read since the connection opened (tests).
+    struct Reads {
+        int newest = 0, window = 0, orders = 0, requests = 0;
+    };
+    const Reads& reads() const { return m_reads; }
+
     // A material code as the ledger stores it (nothing for a code no row can have, 5.5), and the
     // first and last instants of a day as YYYYMMDDhhmmss.
     static std::optional<std::int64_t> materialKey(double material);
@@ -166,6 +172,13 @@ private:
 
     // Counts the call and says whether tables may serve it; drops them when the database moved.
     bool ready();
+    // The change counters of the tables read (VERSAO_DADOS) and the schema's version.
+    struct Counters {
+        bool ok = false;
+        std::int64_t schema = 0, ledger = 0, warehouses = 0, orders = 0, items = 0, requests = 0;
+    };
+    Counters readCounters();
+    void dropLedger();
     bool buildNewest();
     bool buildWindow(std::int64_t firstDay);
     bool windowFrom(std::int64_t firstDay); // the rows from that day on are read (or false)
@@ -184,6 +197,8 @@ private:
     unsigned m_dataVersion = 0;
     sqlite3_int64 m_changes = -1;
     std::uint64_t m_calls = 0;
+    Counters m_counters;
+    Reads m_reads;
 
     bool loadWarehouses();
 

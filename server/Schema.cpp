@@ -144,6 +144,29 @@ END;
 const char* const kLedgerTriggerNames[] = {"CONTA_CORRENTE_ESTOQUE_SALDO_INS", "CONTA_CORRENTE_ESTOQUE_SALDO_DEL",
                                            "CONTA_CORRENTE_ESTOQUE_SALDO_UPD"};
 
+// Version 3: a change counter per table the stock and purchasing routines read, moved by each
+// table's own triggers, so a reader can tell which of them changed since it last read them
+// (recording a request leaves what it read of the ledger valid).
+const char* const kCountedTables[] = {"CONTA_CORRENTE_ESTOQUE", "ALMOXARIFADO", "ORDEM_COMPRA", "ITEM_ORDEM_COMPRA",
+                                      "SOLICITACAO_COMPRA"};
+const char* const kCountEvents[][2] = {{"INSERT", "INS"}, {"UPDATE", "UPD"}, {"DELETE", "DEL"}};
+
+std::string counterTrigger(const std::string& table, const char* const event[2]) {
+    return table + "_VERSAO_" + event[1];
+}
+
+std::string changeCountersDdl() {
+    std::string ddl = "CREATE TABLE IF NOT EXISTS VERSAO_DADOS (NOME VARCHAR2(30) NOT NULL, VERSAO INTEGER NOT NULL,"
+                      " PRIMARY KEY (NOME)) WITHOUT ROWID;\n";
+    for (const std::string table : kCountedTables) {
+        ddl += "INSERT OR IGNORE INTO VERSAO_DADOS (NOME, VERSAO) VALUES ('" + table + "', 0);\n";
+        for (const auto& event : kCountEvents)
+            ddl += "CREATE TRIGGER IF NOT EXISTS " + counterTrigger(table, event) + " AFTER " + event[0] + " ON " + table +
+                   " BEGIN UPDATE VERSAO_DADOS SET VERSAO = VERSAO + 1 WHERE NOME = '" + table + "'; END;\n";
+    }
+    return ddl;
+}
+
 struct Message {
     const char* code;
     const char* text;
@@ -244,6 +267,7 @@ void Schema::create(sqlite3* db, const SchemaOptions& options) {
     ddl += kLedgerIndexDdl;
     ddl += kNewestBalanceTableDdl;
     ddl += kNewestBalanceTriggers;
+    ddl += changeCountersDdl();
 
     ddl += "INSERT INTO CONFIG_ZAVRA DEFAULT VALUES;\n";
     ddl += "INSERT INTO PARAMETRO_MATERIAIS DEFAULT VALUES;\n";
@@ -376,6 +400,12 @@ std::vector<std::string> Schema::problems(sqlite3* db) {
         for (const char* trigger : kLedgerTriggerNames)
             if (!triggersFound.count(trigger))
                 out.push_back(std::string("gatilho ") + trigger + " ausente");
+        if (!tablesFound.count("VERSAO_DADOS"))
+            out.push_back("tabela VERSAO_DADOS ausente");
+        for (const std::string table : kCountedTables)
+            for (const auto& event : kCountEvents)
+                if (!triggersFound.count(counterTrigger(table, event)))
+                    out.push_back("gatilho " + counterTrigger(table, event) + " ausente");
     }
     if (out.empty()) {
         if (countOf(db, "SELECT COUNT(*) FROM CONFIG_ZAVRA") != 1)
@@ -402,6 +432,8 @@ std::vector<std::string> Schema::problems(sqlite3* db) {
 void Schema::suspendLedgerUpkeep(sqlite3* db) {
     for (const char* trigger : kLedgerTriggerNames)
         exec(db, std::string("DROP TRIGGER IF EXISTS ") + trigger);
+    for (const auto& event : kCountEvents)
+        exec(db, "DROP TRIGGER IF EXISTS " + counterTrigger("CONTA_CORRENTE_ESTOQUE", event));
     exec(db, "DROP INDEX IF EXISTS CONTA_CORRENTE_ESTOQUE_DATA");
 }
 
@@ -410,6 +442,8 @@ void Schema::resumeLedgerUpkeep(sqlite3* db) {
     exec(db, kNewestBalanceTableDdl);
     exec(db, kNewestBalanceFill);
     exec(db, kNewestBalanceTriggers);
+    exec(db, changeCountersDdl());
+    exec(db, "UPDATE VERSAO_DADOS SET VERSAO = VERSAO + 1 WHERE NOME = 'CONTA_CORRENTE_ESTOQUE'"); // rewritten in bulk
 }
 
 std::vector<std::pair<std::string, std::string>> Schema::tables() {

@@ -117,6 +117,15 @@ void setRoutineEvaluation(sqlite3* db, RoutineEvaluation mode) {
         state->setRoutineEvaluation(mode);
 }
 
+RoutineTableReads routineTableReads(sqlite3* db) {
+    RoutineTableReads out;
+    if (auto state = stateOf(db)) {
+        const auto& r = state->tables().reads();
+        out = {r.newest, r.window, r.orders, r.requests};
+    }
+    return out;
+}
+
 void install() {
     db::SqliteExtension extension;
     extension.name = "zavra-server";

@@ -43,6 +43,13 @@ enum class RoutineEvaluation {
 };
 void setRoutineEvaluation(sqlite3* db, RoutineEvaluation mode);
 
+// How many times the routines of one handle read each of their tables since it opened (tests):
+// the newest balances, the ledger window, the open orders, the open requests.
+struct RoutineTableReads {
+    int newest = 0, window = 0, orders = 0, requests = 0;
+};
+RoutineTableReads routineTableReads(sqlite3* db);
+
 // The Oracle names of every routine the server provides ("ZAVRA_MAT.CONSUMO_MEDIO", ...).
 const std::vector<std::string>& routineNames();
 

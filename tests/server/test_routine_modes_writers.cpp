@@ -211,6 +211,48 @@ TEST_P(RoutineModesWriters, AChangeInOneWarehouseMovesOnlyItsOwnBalance) {
     expectSameResult(everyBefore, analyse("own warehouses, after"), "own warehouses, after the change in B");
 }
 
+// Each table the routines read has its own change counter: a write to one of them makes the next
+// analysis read that table again and nothing else, and the figure it feeds moves; a write to any
+// other table keeps everything.
+TEST_P(RoutineModesWriters, AWriteReadsAgainOnlyTheTablesItChanged) {
+    expectFigures(analyse("before"), {7, 0, 0, 0, 0, 0, 2, 4.5}, "before");
+    struct Step {
+        const char* what;
+        const char* sql;
+        zavra::server::RoutineTableReads more; // reads added by the next analysis (set at a time)
+        Figures after;
+    };
+    const Step steps[] = {
+        {"a request", "INSERT INTO SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_EMPRESA, CODIGO_MATERIAL,"
+                      " CODIGO_ALMOXARIFADO, DATA, QUANTIDADE, APROVADO)"
+                      " VALUES (2099, 40, 1, 9006, 901, '2024-03-01 00:00:00', 2.25, 'S')",
+         {0, 0, 0, 1}, {7, 0, 0, 0, 0, 2.25, 2, 4.5}},
+        {"an order", "INSERT INTO ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, DATA, SITUACAO)"
+                     " VALUES (2099, 8, 1, '2024-03-01 00:00:00', 'A');"
+                     "INSERT INTO ITEM_ORDEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL,"
+                     " CODIGO_ALMOXARIFADO, QUANTIDADE, QUANTIDADE_RECEBIDA) VALUES (990030, 2099, 8, 9006, 901, 4, 1)",
+         {0, 0, 1, 0}, {7, 0, 0, 3, 3, 2.25, 2, 4.5}},
+        {"the ledger", "INSERT INTO CONTA_CORRENTE_ESTOQUE (CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO,"
+                       " QUANTIDADE_ENTRADA, VALOR_ENTRADA, QUANTIDADE_SAIDA, SALDO, CUSTO_MEDIO)"
+                       " VALUES (9006, '2024-03-05 00:00:00', 901, 0, 0, 1.25, 5.75, 2)",
+         {1, 1, 0, 0}, {5.75, 1.25, 0, 3, 3, 2.25, 2, 3.25}},
+        {"another table", "INSERT INTO ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM) VALUES ('ORA-99999', 'teste')",
+         {0, 0, 0, 0}, {5.75, 1.25, 0, 3, 3, 2.25, 2, 3.25}},
+    };
+    for (const Step& step : steps) {
+        const auto before = zavra::server::routineTableReads(reader->handle());
+        run(writer->handle(), step.sql);
+        expectFigures(analyse(step.what), step.after, step.what);
+        const auto after = zavra::server::routineTableReads(reader->handle());
+        if (GetParam() != RoutineEvaluation::SetAtATime)
+            continue; // one call at a time reads no tables; the adaptive way may not have engaged
+        EXPECT_EQ(after.newest - before.newest, step.more.newest) << step.what;
+        EXPECT_EQ(after.window - before.window, step.more.window) << step.what;
+        EXPECT_EQ(after.orders - before.orders, step.more.orders) << step.what;
+        EXPECT_EQ(after.requests - before.requests, step.more.requests) << step.what;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryMode, RoutineModesWriters,
                          ::testing::Values(RoutineEvaluation::Adaptive, RoutineEvaluation::SetAtATime,
                                            RoutineEvaluation::OneCallAtATime),
