@@ -11,9 +11,10 @@
 //  - the quantities still open on purchase requests up to one instant, likewise.
 // Whatever the tables cannot answer exactly (a balance older than the newest row, a period that
 // starts before the rows read, a database without the newest-row table) the caller reads from the
-// database as before. Nothing is used while the connection has a write transaction open, and
-// everything is dropped when the database's data version or this connection's change count moves,
-// so a writer (this connection or another one) is always seen.
+// database as before. Nothing is used while the connection has a write transaction open. When the
+// database's data version or this connection's change count moves, what was read from a table
+// whose change counter (VERSAO_DADOS) moved is dropped, and everything on a schema change or a file
+// without the counters, so a writer (this connection or another one) is always seen.
 //
 // One per connection (ConnectionState); used on the thread that runs the connection's statements.
 #include "server/CalendarDay.h"
