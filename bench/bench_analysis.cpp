@@ -22,6 +22,7 @@
 #include "purchase/AnaliseConsumo.h"
 #include "server/DatabaseTool.h"
 #include "server/Server.h"
+#include "bench/BenchSupport.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -74,26 +75,6 @@ std::pair<double, double> memoryMiB() {
             hwm = std::atof(line.c_str() + 6) / 1024.0;
     }
     return {rss, hwm};
-}
-
-std::string demoFile(int materials) {
-    const std::string path = QDir::temp().filePath(QStringLiteral("zavra-bench-analysis-%1.db").arg(materials)).toStdString();
-    if (QFileInfo::exists(QString::fromStdString(path)))
-        return path;
-    server::InitOptions init;
-    init.demo = true;
-    init.materials = materials;
-    const QDate today = QDate::currentDate();
-    init.today = server::CalendarDay(today.year(), today.month(), today.day());
-    init.rolePassword = server::DatabaseTool::kDefaultRolePassword;
-    std::ostringstream out, err;
-    std::printf("creating %s ...\n", path.c_str());
-    std::fflush(stdout);
-    if (server::DatabaseTool::init(path, init, out, err) != 0) {
-        std::fprintf(stderr, "%s\n", err.str().c_str());
-        std::exit(1);
-    }
-    return path;
 }
 
 // The analysis's filters as the window opens: every code, every class, today.
@@ -480,7 +461,7 @@ int main(int argc, char** argv) {
     server::install();
 
     for (const int materials : counts) {
-        const std::string path = demoFile(materials);
+        const std::string path = bench::demoFile("analysis", materials);
         db::SqliteConnection::Options o;
         o.path = path;
         o.userName = "ZAVRA";

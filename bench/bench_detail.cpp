@@ -13,6 +13,7 @@
 #include "server/DatabaseTool.h"
 #include "server/DemoData.h"
 #include "server/Server.h"
+#include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -44,32 +45,12 @@ Figures figures(std::vector<double> v) {
     return {v[v.size() / 2], v.back()};
 }
 
-std::string demoFile(int materials) {
-    const std::string path = QDir::temp().filePath(QStringLiteral("zavra-bench-detail-%1.db").arg(materials)).toStdString();
-    if (QFileInfo::exists(QString::fromStdString(path)))
-        return path;
-    server::InitOptions init;
-    init.demo = true;
-    init.materials = materials;
-    const QDate today = QDate::currentDate();
-    init.today = server::CalendarDay(today.year(), today.month(), today.day());
-    init.rolePassword = server::DatabaseTool::kDefaultRolePassword;
-    std::ostringstream out, err;
-    std::printf("creating %s ...\n", path.c_str());
-    std::fflush(stdout);
-    if (server::DatabaseTool::init(path, init, out, err) != 0) {
-        std::fprintf(stderr, "%s\n", err.str().c_str());
-        std::exit(1);
-    }
-    return path;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int materials = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const std::string path = demoFile(materials);
+    const std::string path = bench::demoFile("detail", materials);
     server::install();
     db::SqliteConnection::Options o;
     o.path = path;

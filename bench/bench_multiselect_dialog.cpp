@@ -4,6 +4,7 @@
 // "Ativos" line), "Inverter Seleção" over every listed row, and a search. Target: Open in 300 ms.
 // Prints its figures; not a test.
 //   bench_multiselect_dialog [rows]
+#include "bench/BenchSupport.h"
 #include "framework/C_PesquisaGlobal5Report.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Database.h"
@@ -46,12 +47,6 @@ void fill(sqlite3* db, int rows) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-void paint(QWidget& w) {
-    QApplication::processEvents();
-    const QPixmap shot = w.grab();
-    (void)shot;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -84,7 +79,7 @@ int main(int argc, char** argv) {
         dialog->parametrosPesquisa.utilizaMultiplasSelecao = true;
     };
     modal->queue([&](QWidget& w) {
-        paint(w);
+        bench::paint(w);
         coldMs = clock.nsecsElapsed() / 1e6;
         dialog->B_Cancela->click();
     });
@@ -93,17 +88,17 @@ int main(int argc, char** argv) {
     dialog->Open();
 
     modal->queue([&](QWidget& w) {
-        paint(w);
+        bench::paint(w);
         openMs = clock.nsecsElapsed() / 1e6;
         listed = dialog->Query.recordCount();
         clock.restart();
         dialog->b_InverterSelecao->click();
-        paint(w);
+        bench::paint(w);
         invertMs = clock.nsecsElapsed() / 1e6;
         dialog->Word_Search->setText(QStringLiteral("patio 5"));
         clock.restart();
         dialog->B_Localiza->click();
-        paint(w);
+        bench::paint(w);
         searchMs = clock.nsecsElapsed() / 1e6;
         found = dialog->Query.recordCount();
         dialog->B_Cancela->click();

@@ -3,6 +3,7 @@
 // click, and the memory the process holds with the 100,000 rows listed. Targets: 300 ms, 300 ms,
 // 150 MB. Prints its figures; not a test.
 //   bench_search_dialog [rows]
+#include "bench/BenchSupport.h"
 #include "framework/C_PesquisaGlobal2.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Database.h"
@@ -64,13 +65,6 @@ void fill(sqlite3* db, int rows) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-// Paints the whole dialog once, as the screen would.
-void paint(QWidget& w) {
-    QApplication::processEvents();
-    const QPixmap shot = w.grab();
-    (void)shot;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,7 +98,7 @@ int main(int argc, char** argv) {
 
     // A warm-up lookup (first statement translations, fonts), then the measured one.
     modal->queue([&](QWidget& w) {
-        paint(w);
+        bench::paint(w);
         coldMs = clock.nsecsElapsed() / 1e6;
         dialog->B_Cancela->click();
     });
@@ -112,27 +106,27 @@ int main(int argc, char** argv) {
     dialog->Open(sql, 1, 2, 1, framework::pgWordSearch);
 
     modal->queue([&](QWidget& w) {
-        paint(w); // the first rows are on screen
+        bench::paint(w); // the first rows are on screen
         openMs = clock.nsecsElapsed() / 1e6;
         listedKb = residentKb();
 
         dialog->Word_Search->setText(QStringLiteral("rolamento 5"));
         clock.restart();
         dialog->B_Pesquisa->click();
-        paint(w);
+        bench::paint(w);
         searchMs = clock.nsecsElapsed() / 1e6;
         found = dialog->Query.recordCount();
 
         clock.restart();
         QHeaderView* h = dialog->DBGrid1->horizontalHeader();
         emit h->sectionClicked(0);
-        paint(w);
+        bench::paint(w);
         titleMs = clock.nsecsElapsed() / 1e6;
 
         dialog->Word_Search->clear();
         clock.restart();
         dialog->B_Pesquisa->click(); // every row again, through the filter
-        paint(w);
+        bench::paint(w);
         emptyMs = clock.nsecsElapsed() / 1e6;
         dialog->B_Cancela->click();
     });
