@@ -373,3 +373,32 @@ TEST_F(RoutineModes, SingleCallsGiveTheSameFigures) {
 }
 
 } // namespace
+
+namespace {
+
+// A file of schema version 2 has no newest balances, no ledger day index and no change counters:
+// the routines then read the balances call by call and the window through the primary key, and a
+// write drops everything they read. The figures stay the same.
+TEST(RoutineModesOnAnOlderFile, GiveTheSameFiguresAndSeeAWrite) {
+    Classification classification;
+    auto data = edgeDatabase(classification, 120);
+    std::string drop = "DROP TABLE ULTIMO_SALDO_ESTOQUE; DROP INDEX CONTA_CORRENTE_ESTOQUE_DATA; PRAGMA user_version = 2;";
+    for (const char* table : {"CONTA_CORRENTE_ESTOQUE", "ALMOXARIFADO", "ORDEM_COMPRA", "ITEM_ORDEM_COMPRA", "SOLICITACAO_COMPRA"})
+        for (const char* event : {"INS", "UPD", "DEL"})
+            drop += std::string("DROP TRIGGER ") + table + "_VERSAO_" + event + ";";
+    for (const char* event : {"INS", "UPD", "DEL"})
+        drop += std::string("DROP TRIGGER CONTA_CORRENTE_ESTOQUE_SALDO_") + event + ";";
+    data->exec(drop + "DROP TABLE VERSAO_DADOS");
+    auto reference = connectWith(*data, RoutineEvaluation::OneCallAtATime);
+    auto setAtATime = connectWith(*data, RoutineEvaluation::SetAtATime);
+    FiltroAnalise f = defaults();
+    expectSameResult(runAnalysis(*reference, f), runAnalysis(*setAtATime, f), "version 2 file");
+    const auto reads = zavra::server::routineTableReads(setAtATime->handle());
+    EXPECT_GT(reads.newest, 0); // tried once, without the table
+    data->exec("UPDATE CONTA_CORRENTE_ESTOQUE SET SALDO = SALDO + 1 WHERE CODIGO_MATERIAL = 9006");
+    const AnalysisResult after = runAnalysis(*setAtATime, f);
+    expectSameResult(runAnalysis(*reference, f), after, "version 2 file, after a write");
+    EXPECT_EQ(cell(after, kWriter, "ESTOQUE_ATUAL").toFloat(), 8);
+}
+
+} // namespace
