@@ -281,7 +281,9 @@ QString floatToText(double value) {
     for (; p < r.ptr && *p != 'e'; ++p)
         if (*p != '.')
             digits[n++] = *p;
-    const int exp10 = std::atoi(p + 1);
+    // The exponent ends where to_chars stopped: the buffer is not terminated.
+    int exp10 = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), r.ptr, exp10);
     while (n > 1 && digits[n - 1] == '0')
         --n;
     const int exponent = exp10 + 1; // digits before the point

@@ -75,6 +75,27 @@ TEST(Formats, GeneralFloatText) {
     }
 }
 
+namespace {
+// Leaves digits on the stack below the caller, where the next call's buffers will lie.
+[[gnu::noinline]] void scribbleDigitsOnTheStack() {
+    volatile char block[8192];
+    for (std::size_t i = 0; i < sizeof block; ++i)
+        block[i] = '7';
+}
+} // namespace
+
+TEST(Formats, GeneralFloatTextDoesNotDependOnWhatTheStackHeld) {
+    LocaleGuard guard("pt_BR");
+    const std::pair<double, const char*> cases[] = {
+        {7 / 45.9, "0,152505446623094"}, {7 / 47.0, "0,148936170212766"}, {12345.5, "12345,5"},
+        {-0.000123, "-0,000123"},        {1.5e-7, "1,5E-7"},                {2.5e17, "2,5E17"},
+    };
+    for (const auto& [value, expected] : cases) {
+        scribbleDigitsOnTheStack();
+        EXPECT_EQ(floatToText(value), QString::fromUtf8(expected)) << value;
+    }
+}
+
 TEST(Formats, TextToFloatUsesTheProcessSeparator) {
     {
         LocaleGuard guard("pt_BR");
