@@ -377,3 +377,70 @@ TEST(SqlCommandInput, StatementsAreLinesOrBlocksBetweenSlashes) {
 }
 
 } // namespace
+
+TEST_F(ZavraDb, CopyMovesEveryRowToAnotherFileAndChecksIt) {
+    const std::string from = file("origem.db"), to = file("destino.db");
+    ASSERT_EQ(zavraDb("init " + from + " --demo --materials 60 --date 2024-06-28").code, 0);
+    ASSERT_EQ(zavraDb("init " + to + " --demo --materials 20 --seed 7 --date 2024-06-28").code, 0);
+    Outcome copy = zavraDb("copy " + from + " " + to);
+    ASSERT_EQ(copy.code, 0) << copy.err;
+    EXPECT_NE(copy.out.find("Copiado e conferido"), std::string::npos) << copy.out;
+    EXPECT_EQ(zavraDb("check " + to).code, 0);
+
+    // Independent of the copy's own check: the same figures read from both files.
+    const char* figures[] = {
+        "(SELECT COUNT(*) || '/' || TOTAL(SALDO) || '/' || TOTAL(VALOR_ENTRADA) FROM CONTA_CORRENTE_ESTOQUE)",
+        "(SELECT COUNT(*) || '/' || TOTAL(QUANTIDADE) || '/' || MAX(DATA) FROM SOLICITACAO_COMPRA)",
+        "(SELECT GROUP_CONCAT(CODIGO_MATERIAL || NOME, ',') FROM (SELECT * FROM MATERIAL ORDER BY 1))",
+        "(SELECT ULTIMO_VALOR FROM SEQUENCIA)",
+        "(SELECT COUNT(*) || '/' || TOTAL(SALDO) FROM ULTIMO_SALDO_ESTOQUE)",
+        "(SELECT HASH_SENHA FROM PAPEL)",
+        "(SELECT HEX(LOGOTIPO) FROM EMPRESA ORDER BY CODIGO_EMPRESA LIMIT 1)",
+    };
+    sqlite3 *a = nullptr, *b = nullptr;
+    sqlite3_open(from.c_str(), &a);
+    sqlite3_open(to.c_str(), &b);
+    for (const char* f : figures) {
+        const auto x = zavra::server::test::evaluate(a, f), y = zavra::server::test::evaluate(b, f);
+        ASSERT_TRUE(x.ok && y.ok) << f << ": " << x.error << y.error;
+        EXPECT_EQ(x.text, y.text) << f;
+    }
+    sqlite3_close(a);
+    sqlite3_close(b);
+}
+
+TEST_F(ZavraDb, CopyThatFailsLeavesTheDestinationAsItWas) {
+    const std::string from = file("origem.db"), to = file("destino.db"), plain = file("vazio.db");
+    ASSERT_EQ(zavraDb("init " + from + " --demo --materials 30 --date 2024-06-28").code, 0);
+    ASSERT_EQ(zavraDb("init " + to + " --demo --materials 12 --seed 3 --date 2024-06-28").code, 0);
+    sqlite3* h = nullptr;
+    sqlite3_open(to.c_str(), &h);
+    ASSERT_EQ(zavra::server::test::run(h, "CREATE TRIGGER RECUSA BEFORE INSERT ON SOLICITACAO_COMPRA "
+                                          "BEGIN SELECT RAISE(ABORT, 'recusado pelo destino'); END"),
+              "");
+    const std::string before = *zavra::server::test::evaluate(h, "(SELECT COUNT(*) FROM MATERIAL)").text;
+    Outcome copy = zavraDb("copy " + from + " " + to);
+    EXPECT_EQ(copy.code, 1);
+    EXPECT_NE(copy.err.find("recusado pelo destino"), std::string::npos) << copy.err;
+    EXPECT_NE(copy.err.find("nada foi gravado"), std::string::npos) << copy.err;
+    EXPECT_EQ(*zavra::server::test::evaluate(h, "(SELECT COUNT(*) FROM MATERIAL)").text, before);
+    sqlite3_close(h);
+
+    // Refused before anything is read: the same database twice, a missing one, one without the schema.
+    sqlite3_open(plain.c_str(), &h);
+    zavra::server::test::run(h, "CREATE TABLE X (A)");
+    sqlite3_close(h);
+    const struct {
+        std::string args, message;
+    } refused[] = {
+        {from + " " + from, "mesmo banco"},
+        {from + " " + file("nao-existe.db"), "nao-existe.db"},
+        {from + " " + plain, "não tem o esquema"},
+        {from, "destino"},
+    };
+    for (const auto& r : refused) {
+        Outcome o = zavraDb("copy " + r.args);
+        EXPECT_NE(o.code, 0) << r.args;
+        EXPECT_NE(o.err.find(r.message), std::string::npos) << r.args << ": " << o.err;
+    }
+}
