@@ -133,7 +133,7 @@ void copyRows(sqlite3* from, pg_conn* to) {
         for (const auto& t : schemaTables())
             copyTable(from, to, t);
         // The sequence continues after the file's last number.
-        exec(to, "SELECT setval('\"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"', \"ULTIMO_VALOR\", true) FROM \"ZAVRA\".\"SEQUENCIA\""
+        exec(to, "SELECT setval('\"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"', \"ULTIMO_VALOR\"::bigint, true) FROM \"ZAVRA\".\"SEQUENCIA\""
                  " WHERE \"NOME\" = 'SQ_SOLICITACAO_COMPRA' AND \"ULTIMO_VALOR\" > 0");
         exec(to, "COMMIT");
     } catch (...) {
