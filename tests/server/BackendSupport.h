@@ -95,4 +95,105 @@ private:
     pg_conn* m_connection = nullptr;
 };
 
+// One session on the backend under test. Statements name tables and columns in double quotes
+// without a schema ("SOLICITACAO_COMPRA"), which both backends read alike, and routines as Oracle
+// does.
+class Session {
+public:
+    Session(Backend backend, sqlite3* file, pg_conn* postgres) : m_backend(backend), m_file(file), m_postgres(postgres) {}
+
+    PgOutcome evaluate(const std::string& expression) const {
+        const std::string e = forBackend(m_backend, expression);
+        if (m_backend == Backend::Postgres)
+            return test::evaluate(m_postgres, e);
+        PgOutcome out;
+        static_cast<Outcome&>(out) = test::evaluate(m_file, e);
+        return out;
+    }
+    std::optional<double> number(const std::string& expression) const { return evaluate(expression).number; }
+    std::optional<std::string> text(const std::string& expression) const { return evaluate(expression).text; }
+
+    // Runs statements; the error text, empty on success.
+    std::string run(const std::string& sql) const {
+        const std::string s = forBackend(m_backend, sql);
+        return m_backend == Backend::Postgres ? test::run(m_postgres, s) : test::run(m_file, s);
+    }
+
+    // Calls a routine with its arguments bound as text parameters (nothing: NULL), as the data
+    // layer sends a password; the error text, empty on success.
+    std::string call(const std::string& routine, const std::vector<std::optional<std::string>>& args) const {
+        std::string marks;
+        for (size_t i = 0; i < args.size(); ++i)
+            marks += (i ? ", " : "") + std::string(m_backend == Backend::Postgres ? "$" : "?") + std::to_string(i + 1);
+        const std::string sql = "SELECT " + forBackend(m_backend, routine + "(") + marks + ")";
+        if (m_backend == Backend::Postgres) {
+            std::vector<const char*> values;
+            for (const auto& a : args)
+                values.push_back(a ? a->c_str() : nullptr);
+            PGresult* r = PQexecParams(m_postgres, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                       nullptr, nullptr, 0);
+            std::string error;
+            if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+                const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+                error = primary ? primary : PQerrorMessage(m_postgres);
+            }
+            PQclear(r);
+            return error;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(m_file, sql.c_str(), -1, &stmt, nullptr);
+        for (size_t i = 0; i < args.size(); ++i)
+            if (args[i])
+                sqlite3_bind_text(stmt, static_cast<int>(i + 1), args[i]->c_str(), -1, SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(stmt);
+        std::string error = rc == SQLITE_ROW ? "" : sqlite3_errmsg(m_file);
+        sqlite3_finalize(stmt);
+        return error;
+    }
+
+private:
+    Backend m_backend;
+    sqlite3* m_file;
+    pg_conn* m_postgres;
+};
+
+// One test's database on the backend under test: the fixture's file, or a scratch PostgreSQL
+// database with the server installed and the fixture's rows copied in when open() is called.
+class Backends {
+public:
+    // Skips (returns false) a PostgreSQL case when no cluster is configured.
+    bool open(Backend backend, Fixture& fixture) {
+        m_backend = backend;
+        m_fixture = &fixture;
+        if (backend == Backend::Sqlite)
+            return true;
+        if (postgresConninfo().empty())
+            return false;
+        m_database = std::make_unique<ScratchDatabase>();
+        m_admin = m_database->installed();
+        server::postgres::copyRows(fixture.db(), m_admin);
+        return true;
+    }
+    Backend backend() const { return m_backend; }
+
+    // The fixture's own session (on PostgreSQL the cluster's superuser).
+    Session main() const { return {m_backend, m_fixture->db(), m_admin}; }
+    // A new session of the user (on PostgreSQL a login role of that name in upper case).
+    Session connect(const std::string& user) {
+        if (m_backend == Backend::Sqlite)
+            return {m_backend, m_fixture->connect(user), nullptr};
+        std::string login = user;
+        for (char& c : login)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        ScratchDatabase::ensureLogin(m_admin, login);
+        return {m_backend, nullptr, m_database->connect(login)};
+    }
+
+private:
+    Backend m_backend = Backend::Sqlite;
+    Fixture* m_fixture = nullptr;
+    std::unique_ptr<ScratchDatabase> m_database;
+    pg_conn* m_admin = nullptr;
+};
+
 } // namespace zavra::server::test
