@@ -231,7 +231,8 @@ $f$;
 
 CREATE FUNCTION "ZAVRA"."PKG_ZAVRA__VERIFICA_PERMISSAO"(acao text, tela text) RETURNS numeric
 LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN EXISTS (SELECT 1 FROM "ZAVRA"."PERMISSAO_USUARIO" P
+SELECT CASE WHEN acao IS NULL OR acao = '' OR tela IS NULL OR tela = '' THEN 0
+            WHEN EXISTS (SELECT 1 FROM "ZAVRA"."PERMISSAO_USUARIO" P
                           WHERE P."USUARIO" = upper(session_user)
                             AND (upper(P."NOME_TELA") = upper(tela) OR P."NOME_TELA" = '*')
                             AND (upper(P."ACAO") = upper(acao) OR P."ACAO" = '*')) THEN 1 ELSE 0 END
