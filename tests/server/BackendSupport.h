@@ -151,6 +151,8 @@ public:
         return error;
     }
 
+    pg_conn* postgres() const { return m_postgres; }
+
 private:
     Backend m_backend;
     sqlite3* m_file;
