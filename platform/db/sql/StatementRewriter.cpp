@@ -114,7 +114,7 @@ void StatementRewriter::expression(Nodes& seq, bool decodeArguments) {
         }
     }
     FunctionFormRewrite::apply(seq);
-    NameRewrite::applyExpression(seq, m_catalog);
+    NameRewrite::applyExpression(seq, m_catalog, m_dialect);
     LiteralRewrite::apply(seq);
     ConcatRewrite::apply(seq);
     ArithmeticRewrite::apply(seq);
@@ -209,7 +209,7 @@ StatementRewriter::Names StatementRewriter::select(Nodes& member) {
             expression(item.expr);
         }
         else
-            NameRewrite::applyExpression(item.expr, m_catalog);
+            NameRewrite::applyExpression(item.expr, m_catalog, m_dialect);
     s.list = SelectListRewrite::join(std::move(items)); // keeps each item's name
 
     std::vector<FromItem> from;
@@ -392,7 +392,7 @@ void StatementRewriter::ansiFrom(Nodes& body) {
     body = std::move(out);
 }
 
-Nodes StatementRewriter::table(const Nodes& chain) { return NameRewrite::foldTable(chain); }
+Nodes StatementRewriter::table(const Nodes& chain) { return NameRewrite::foldTable(chain, m_dialect); }
 
 void StatementRewriter::insert(Nodes& seq) {
     if (seq.size() < 3 || !seq[1].isWord("INTO"))

@@ -14,7 +14,7 @@ namespace zavra::db::sql {
 
 class StatementRewriter {
 public:
-    explicit StatementRewriter(const Catalog& catalog) : m_catalog(catalog) {}
+    StatementRewriter(const Catalog& catalog, Dialect dialect) : m_catalog(catalog), m_dialect(dialect) {}
 
     struct Result {
         bool returnsRows = false;
@@ -44,7 +44,10 @@ private:
     void update(Nodes& seq);
     void remove(Nodes& seq);
 
+    bool postgres() const { return m_dialect == Dialect::PostgreSQL; }
+
     const Catalog& m_catalog;
+    const Dialect m_dialect;
 };
 
 } // namespace zavra::db::sql
