@@ -20,7 +20,7 @@ QList<double> codes(Query& q) {
 
 class ParamsTest : public DbTest {};
 
-TEST_F(ParamsTest, NamesMatchWithoutCaseAndRepeatsTakeOneValue) {
+TEST_P(ParamsTest, NamesMatchWithoutCaseAndRepeatsTakeOneValue) {
     auto q = query({QStringLiteral("SELECT CODIGO FROM MATERIAL"),
                     QStringLiteral(" WHERE GRUPO = CASE WHEN :Grupo = 0 THEN GRUPO ELSE :GRUPO END"),
                     QStringLiteral("   AND (:grupo = 0 OR CODIGO > 0) ORDER BY CODIGO")});
@@ -33,7 +33,7 @@ TEST_F(ParamsTest, NamesMatchWithoutCaseAndRepeatsTakeOneValue) {
     EXPECT_EQ(codes(*q).size(), 5);
 }
 
-TEST_F(ParamsTest, UnsetParameterIsNamedAndNothingRuns) {
+TEST_P(ParamsTest, UnsetParameterIsNamedAndNothingRuns) {
     auto q = query({QStringLiteral("DELETE FROM MATERIAL WHERE GRUPO = :GRUPO AND CODIGO > :MINIMO")});
     q->param(QStringLiteral("GRUPO")).setAsFloat(1);
     try {
@@ -44,7 +44,7 @@ TEST_F(ParamsTest, UnsetParameterIsNamedAndNothingRuns) {
         EXPECT_NE(std::string(e.what()).find(":MINIMO"), std::string::npos) << e.what();
         EXPECT_EQ(std::string(e.what()).find(":GRUPO"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(countRows(connection->handle(), "MATERIAL"), 5);
+    EXPECT_EQ(countRows("MATERIAL"), 5);
 
     // a cleared parameter is unset again
     q->param(QStringLiteral("MINIMO")).setAsFloat(0);
@@ -53,10 +53,10 @@ TEST_F(ParamsTest, UnsetParameterIsNamedAndNothingRuns) {
     q->param(QStringLiteral("minimo")).setAsInteger(15);
     q->execute();
     EXPECT_EQ(q->rowsAffected(), 2);
-    EXPECT_EQ(countRows(connection->handle(), "MATERIAL"), 3);
+    EXPECT_EQ(countRows("MATERIAL"), 3);
 }
 
-TEST_F(ParamsTest, EmptyTextIsNull) {
+TEST_P(ParamsTest, EmptyTextIsNull) {
     auto insert = query({QStringLiteral("INSERT INTO GRUPO (CODIGO, NOME) VALUES (:CODIGO, :NOME)")});
     insert->param(QStringLiteral("CODIGO")).setAsFloat(9);
     insert->param(QStringLiteral("NOME")).setAsText(QString());
@@ -74,7 +74,7 @@ TEST_F(ParamsTest, EmptyTextIsNull) {
     EXPECT_EQ(insert->rowsAffected(), 1);
 }
 
-TEST_F(ParamsTest, TypedBinds) {
+TEST_P(ParamsTest, TypedBinds) {
     struct Case {
         const char* what;
         std::function<void(Param&)> set;
@@ -104,7 +104,7 @@ TEST_F(ParamsTest, TypedBinds) {
     EXPECT_EQ(q->param(QStringLiteral("V")).dataType(), Param::DataType::Float);
 }
 
-TEST_F(ParamsTest, ValuesComeBackAsFloatsAndDates) {
+TEST_P(ParamsTest, ValuesComeBackAsFloatsAndDates) {
     auto q = query({QStringLiteral("SELECT :I I, :F F, :T T, :D D FROM GRUPO WHERE CODIGO = 1")});
     q->param(QStringLiteral("I")).setAsInteger(7);
     q->param(QStringLiteral("F")).setAsFloat(2.5);
@@ -118,7 +118,7 @@ TEST_F(ParamsTest, ValuesComeBackAsFloatsAndDates) {
     EXPECT_EQ(q->field(QStringLiteral("D")).asDateTime(), QDateTime(QDate(2024, 6, 30), QTime(23, 0, 5)));
 }
 
-TEST_F(ParamsTest, ValuesOutliveStatementChanges) {
+TEST_P(ParamsTest, ValuesOutliveStatementChanges) {
     auto q = query({QStringLiteral("SELECT CODIGO FROM MATERIAL WHERE GRUPO = :GRUPO ORDER BY CODIGO")});
     q->param(QStringLiteral("GRUPO")).setAsFloat(2);
     q->open();
@@ -131,3 +131,5 @@ TEST_F(ParamsTest, ValuesOutliveStatementChanges) {
     q->params() = copy;
     EXPECT_EQ(codes(*q).size(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ParamsTest, zavra::test::allBackends(), zavra::test::backendName);
