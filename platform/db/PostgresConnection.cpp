@@ -303,8 +303,30 @@ void PostgresConnection::loadCatalog() {
     }
 }
 
+int PostgresConnection::declaredLength(unsigned table, int column) {
+    auto it = m_lengths.find(table);
+    if (it == m_lengths.end()) {
+        // The schema writes VARCHAR2(n) as varchar with the check LEN$<COLUMN>$<n>.
+        it = m_lengths.emplace(table, std::unordered_map<int, int>()).first;
+        const std::string sql = "SELECT a.attnum, c.conname FROM pg_constraint c JOIN pg_attribute a ON a.attrelid = "
+                                "c.conrelid AND a.attnum = ANY (c.conkey) WHERE c.contype = 'c' AND c.conrelid = " +
+                                std::to_string(table) + " AND c.conname LIKE 'LEN$%'";
+        Result r(PQexec(m_conn, sql.c_str()));
+        if (PQresultStatus(r.get()) == PGRES_TUPLES_OK)
+            for (int i = 0; i < PQntuples(r.get()); ++i) {
+                const std::string name = PQgetvalue(r.get(), i, 1);
+                const int n = std::atoi(name.c_str() + name.rfind('$') + 1);
+                if (n > 0)
+                    it->second[std::atoi(PQgetvalue(r.get(), i, 0))] = n;
+            }
+    }
+    const auto found = it->second.find(column);
+    return found == it->second.end() ? 0 : found->second;
+}
+
 void PostgresConnection::refreshCatalog() {
     checkConnected();
+    m_lengths.clear();
     std::vector<std::string> names;
     for (const auto& [text, entry] : m_cache)
         for (std::string& n : entry->preparedNames())
@@ -586,6 +608,8 @@ void PostgresConnection::runStep(Entry& entry, size_t index, const Params& param
             col.type = Variant::Type::Text;
             if (const int mod = PQfmod(res, c); mod >= 4) // varchar(n), char(n): n + the header
                 col.size = mod - 4;
+            else if (const Oid table = PQftable(res, c); table != InvalidOid)
+                col.size = declaredLength(table, PQftablecol(res, c));
             break;
         case Kind::Text:
             break; // typed by its values below

@@ -17,7 +17,8 @@
 // NULL, numbers in the C locale's shortest exact form, dates 'YYYY-MM-DD HH:MM:SS'), blobs as
 // bytes. Rows are read at once; numbers come back as floats, oracle.date, timestamp and date as
 // date-times, bytea as blobs, the rest as texts (a text of the server's date shape as a date-time,
-// as on the embedded server).
+// as on the embedded server). A text column's width is its varchar(n) or, as the schema declares
+// VARCHAR2(n), its LEN$<COLUMN>$<n> check; else the longest value.
 //
 // Units of work: BEGIN/COMMIT for the outermost, savepoints inside. PostgreSQL abandons a whole
 // transaction after any error; inside a unit each statement therefore runs under a savepoint of
@@ -96,6 +97,7 @@ private:
     void dropPrepared(const std::vector<std::string>& names);
     [[noreturn]] void fail(const void* result, int kind, const std::vector<std::string>& secrets);
     void checkConnected() const;
+    int declaredLength(unsigned table, int column);
     void forgetSessionState();
 
     Options m_options;
@@ -104,6 +106,7 @@ private:
     std::string m_target;
     unsigned m_oracleDateOid = 0;
     std::unordered_set<std::string> m_routines;
+    std::unordered_map<unsigned, std::unordered_map<int, int>> m_lengths; // table -> column -> VARCHAR2 length
     bool m_catalogStale = false;
     std::unordered_map<std::string, std::shared_ptr<Entry>> m_cache;
     quint64 m_useClock = 0;

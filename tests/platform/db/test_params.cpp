@@ -77,30 +77,32 @@ TEST_P(ParamsTest, EmptyTextIsNull) {
 TEST_P(ParamsTest, TypedBinds) {
     struct Case {
         const char* what;
+        const char* where; // one column's type per statement, as the Oracle server requires
         std::function<void(Param&)> set;
         QList<double> expected;
     };
     const QDateTime morning(QDate(2024, 1, 15), QTime(10, 30));
     const QDateTime halfPastEight(QDate(2024, 2, 1), QTime(8, 30));
     const Case cases[] = {
-        {"float", [](Param& p) { p.setAsFloat(0.25); }, {20}},
-        {"integer", [](Param& p) { p.setAsInteger(47); }, {40}},
-        {"text", [](Param& p) { p.setAsText(QStringLiteral("45.9")); }, {30}}, // the server converts
-        {"date drops the time", [&](Param& p) { p.setAsDate(morning); }, {10}},
-        {"date of a QDate", [](Param& p) { p.setAsDate(QDate(2024, 3, 10)); }, {50}},
-        {"date-time keeps it", [&](Param& p) { p.setAsDateTime(halfPastEight); }, {20}},
-        {"null typed as float", [](Param& p) { p.setNull(); }, {30, 50}},
-        {"a null value", [](Param& p) { p.setValue(Variant()); }, {30, 50}},
+        {"float", "PRECO = :V", [](Param& p) { p.setAsFloat(0.25); }, {20}},
+        {"integer", "PRECO = :V", [](Param& p) { p.setAsInteger(47); }, {40}},
+        {"text", "PRECO = :V", [](Param& p) { p.setAsText(QStringLiteral("45.9")); }, {30}}, // the server converts
+        {"date drops the time", "CADASTRO = :V", [&](Param& p) { p.setAsDate(morning); }, {10}},
+        {"date of a QDate", "CADASTRO = :V", [](Param& p) { p.setAsDate(QDate(2024, 3, 10)); }, {50}},
+        {"date-time keeps it", "CADASTRO = :V", [&](Param& p) { p.setAsDateTime(halfPastEight); }, {20}},
+        {"null typed as float", "PRECO = :V OR (:V IS NULL AND PRECO IS NULL)", [](Param& p) { p.setNull(); }, {50}},
+        {"a null value", "CADASTRO = :V OR (:V IS NULL AND CADASTRO IS NULL)", [](Param& p) { p.setValue(Variant()); },
+         {30}},
     };
-    auto q = query({QStringLiteral("SELECT CODIGO FROM MATERIAL"),
-                    QStringLiteral(" WHERE PRECO = :V OR CADASTRO = :V"),
-                    QStringLiteral("    OR (:V IS NULL AND (PRECO IS NULL OR CADASTRO IS NULL))"),
-                    QStringLiteral(" ORDER BY CODIGO")});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        auto q = query({QStringLiteral("SELECT CODIGO FROM MATERIAL"), QStringLiteral(" WHERE ") + QString::fromLatin1(c.where),
+                        QStringLiteral(" ORDER BY CODIGO")});
         c.set(q->param(QStringLiteral("V")));
         EXPECT_EQ(codes(*q), c.expected);
     }
+    auto q = query({QStringLiteral("SELECT CODIGO FROM MATERIAL WHERE PRECO = :V")});
+    q->param(QStringLiteral("V")).setNull();
     EXPECT_EQ(q->param(QStringLiteral("V")).dataType(), Param::DataType::Float);
 }
 
