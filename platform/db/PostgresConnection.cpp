@@ -204,7 +204,8 @@ PostgresConnection::PostgresConnection(const Options& options) : m_options(optio
         const std::string why = trimmed(hideSecrets(m_conn ? PQerrorMessage(m_conn) : "sem memória", secrets));
         PQfinish(m_conn);
         m_conn = nullptr;
-        if (why.find("authentication failed") != std::string::npos || why.find("password") != std::string::npos)
+        const bool noRole = why.find("role \"") != std::string::npos && why.find("does not exist") != std::string::npos;
+        if (noRole || why.find("authentication failed") != std::string::npos || why.find("password") != std::string::npos)
             throw DatabaseError(1017, "nome do usuário/senha inválido; logon negado (" + m_target + ")");
         throw DatabaseError(12154, "não foi possível conectar ao servidor PostgreSQL (" + m_target + "): " + why);
     }

@@ -299,6 +299,19 @@ TEST_P(ConnectionTest, UnitOfWorkCommitsOrRollsBack) {
         outer.commit();
     }
     EXPECT_EQ(countRows("GRUPO"), 6);
+
+    // a statement that fails inside a unit undoes only itself: the caller may go on in the unit
+    {
+        UnitOfWork unit(*connection);
+        add(30, "ANTES");
+        EXPECT_THROW(add(30, "REPETIDA"), DatabaseError);
+        EXPECT_THROW(connection->execute(QStringLiteral("SELECT X FROM NAO_EXISTE"), Params()), DatabaseError);
+        add(31, "DEPOIS");
+        EXPECT_EQ(countRows("GRUPO"), 8);
+        unit.commit();
+    }
+    EXPECT_EQ(countRows("GRUPO"), 8);
+    EXPECT_EQ(connection->unitDepth(), 0);
 }
 
 TEST_F(SqliteConnectionTest, TwoConnectionsOnOneFile) {
