@@ -264,7 +264,7 @@ StatementRewriter::Names StatementRewriter::select(Nodes& member) {
             std::vector<OuterJoinRewrite::Table> tables;
             for (FromItem& f : from)
                 tables.push_back({std::move(f.nodes), f.name});
-            OuterJoinRewrite::apply(std::move(tables), s.where->body, s.from->body);
+            OuterJoinRewrite::apply(std::move(tables), s.where->body, s.from->body, m_dialect);
             joined = true;
             if (s.where->body.empty())
                 s.where.reset();

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -60,6 +61,9 @@ inline std::string conninfoWithDatabase(const std::string& conninfo, const std::
     return conninfo + " dbname=" + db; // a later keyword wins in a conninfo string
 }
 
+// Bind values by Oracle name, as text (nullopt: NULL), as the data layer sends them.
+using PgBinds = std::map<std::string, std::optional<std::string>>;
+
 // The answer of a failed statement: its SQLSTATE.
 struct PgFailure : std::runtime_error {
     PgFailure(std::string state, const std::string& message)
@@ -103,7 +107,7 @@ public:
     // Translates and runs an Oracle statement; the rows of its last step, rows joined by ';' and
     // columns by '|', NULL as "NULL", numbers without trailing decimal zeros, dates as
     // "date Y-M-D h:m:s". A failure throws PgFailure with the SQLSTATE.
-    std::string run(const std::string& oracle, const std::map<std::string, std::string>& binds = {},
+    std::string run(const std::string& oracle, const PgBinds& binds = {},
                     const Catalog& catalog = Catalog()) {
         Translation t = translate(oracle, catalog, Dialect::PostgreSQL);
         std::string out;
@@ -112,8 +116,8 @@ public:
         return out;
     }
 
-    std::string step(const TranslatedStatement& s, const std::map<std::string, std::string>& binds) {
-        std::vector<std::string> values;
+    std::string step(const TranslatedStatement& s, const PgBinds& binds) {
+        std::vector<std::optional<std::string>> values;
         for (const ParamRef& p : s.params) {
             if (p.literal) {
                 values.push_back(*p.literal);
@@ -125,8 +129,8 @@ public:
             values.push_back(it->second);
         }
         std::vector<const char*> pointers;
-        for (const std::string& v : values)
-            pointers.push_back(v.c_str());
+        for (const std::optional<std::string>& v : values)
+            pointers.push_back(v ? v->c_str() : nullptr);
         PGresult* r = PQexecParams(handle(), s.sql.c_str(), static_cast<int>(pointers.size()), nullptr,
                                    pointers.data(), nullptr, nullptr, 0);
         const ExecStatusType st = PQresultStatus(r);

@@ -5,8 +5,11 @@
 #include "sql_postgres_support.h"
 #include "sql_support.h"
 
+#include "server/SchemaCatalog.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -237,6 +240,74 @@ TEST_F(PostgresProbes, EveryCorpusStatementIsPostgresSyntax) {
             }
         }
     }
+}
+
+// The corpus statements that read and write tables only (no server routine, no view) run on the
+// server's tables, empty, with the parameters their windows set, sent as text: the names resolve,
+// the parameters take types, the statement runs. (Those calling routines wait for the server's.)
+TEST_F(PostgresProbes, CorpusStatementsOfTablesRunOnTheServersTables) {
+    for (const zavra::server::TableSpec& t : zavra::server::schemaTables()) {
+        std::string ddl = "CREATE TABLE \"" + t.schema + "\".\"" + t.name + "\" (";
+        for (size_t i = 0; i < t.columns.size(); ++i) {
+            const zavra::server::ColumnSpec& c = t.columns[i];
+            const std::string type = c.type == "DATE"       ? "oracle.date"
+                                     : c.type == "VARCHAR2" ? "varchar"
+                                     : c.type == "BLOB"     ? "bytea"
+                                                            : "numeric";
+            ddl += (i > 0 ? ", \"" : "\"") + c.name + "\" " + type;
+        }
+        db->exec(ddl + ")");
+    }
+    db->exec("CREATE SEQUENCE \"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"");
+    // The session's own tables (the server keeps them per connection).
+    db->exec("CREATE TABLE \"ZAVRA\".\"ZAVRA_SESSION\" (\"NAME\" varchar, \"C_VALUE\" varchar, \"N_VALUE\" numeric)");
+    db->exec("CREATE TABLE \"ZAVRA_FIS\".\"INCONSISTENCIA_CONTABILIZACAO\" (\"CODIGO_EMPRESA\" numeric, "
+             "\"DATA\" oracle.date, \"CHAVE\" numeric, \"ESPECIE\" varchar, \"DOCUMENTO\" varchar, "
+             "\"DESCRICAO_ERRO\" varchar)");
+    std::set<std::string> views;
+    for (const zavra::server::ViewSpec& v : zavra::server::schemaViews())
+        views.insert(v.name);
+
+    int ran = 0;
+    std::vector<std::string> waiting; // statements that need the server's routines or views
+    for (const CorpusEntry& e : loadCorpus(std::string(ZAVRA_TEST_FIXTURES) + "/corpus")) {
+        SCOPED_TRACE(e.file);
+        const Translation t = translate(e.text, serverCatalog(), Dialect::PostgreSQL);
+        bool needsServer = false;
+        for (const TranslatedStatement& s : t.statements) {
+            needsServer = needsServer || s.sql.find("\"(") != std::string::npos;
+            for (const std::string& v : views)
+                needsServer = needsServer || s.sql.find("\"" + v + "\"") != std::string::npos;
+        }
+        if (needsServer) {
+            waiting.push_back(e.file);
+            continue;
+        }
+        PgBinds binds;
+        for (const auto& [name, value] : e.binds) {
+            if (const auto* i = std::get_if<long long>(&value))
+                binds[name] = std::to_string(*i);
+            else if (const auto* d = std::get_if<double>(&value)) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.15g", *d);
+                binds[name] = buf;
+            } else if (const auto* text = std::get_if<std::string>(&value))
+                binds[name] = *text;
+            else
+                binds[name] = std::nullopt;
+        }
+        try {
+            db->run(e.text, binds, serverCatalog());
+            ++ran;
+        } catch (const std::exception& ex) {
+            ADD_FAILURE() << ex.what();
+        }
+    }
+    EXPECT_GT(ran, 0) << "no statement of the corpus ran";
+    std::string list;
+    for (const std::string& f : waiting)
+        list += " " + f;
+    RecordProperty("waiting_for_the_server", list);
 }
 
 } // namespace
