@@ -45,9 +45,12 @@ private:
     void remove(Nodes& seq);
 
     bool postgres() const { return m_dialect == Dialect::PostgreSQL; }
+    // A name for a subquery in FROM written without one (Oracle allows it, PostgreSQL does not).
+    Node subqueryAlias();
 
     const Catalog& m_catalog;
     const Dialect m_dialect;
+    int m_subqueries = 0;
 };
 
 } // namespace zavra::db::sql
