@@ -6,6 +6,7 @@
 #include "host/UnattendedPrompter.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Params.h"
+#include "host/PurchaseDatabase.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/report/PrintOutput.h"
 #include "platform/ui/Modal.h"
@@ -176,7 +177,12 @@ int runHost(const HostOptions& options) {
     }
 
     const QString path = options.dbPath.isEmpty() ? defaultDatabasePath() : options.dbPath;
-    if (!QFileInfo::exists(path)) {
+    const bool server = isServerDatabase(path);
+    if (server && !options.tour.isEmpty()) {
+        fail(QStringLiteral("the tour records a request on a copy of a database file: give it a file, not a server"));
+        return 1;
+    }
+    if (!server && !QFileInfo::exists(path)) {
         if (!options.demo) {
             fail(QStringLiteral("database file not found: %1 (use --demo to create the demo database)").arg(path));
             return 1;
@@ -185,8 +191,9 @@ int runHost(const HostOptions& options) {
             return 1;
     }
 
+    // On a server the login is the user; --demo then only says the database is the demo's.
     QString user = options.user;
-    if (user.isEmpty())
+    if (user.isEmpty() && !server)
         user = options.demo ? QString::fromLatin1(server::DemoData::kMainUser) : operatingSystemUser();
     const double company = options.company.value_or(1);
 
@@ -202,15 +209,17 @@ int runHost(const HostOptions& options) {
         }
     }
 
-    std::unique_ptr<db::SqliteConnection> connection;
+    // A server's connection string may carry a password: it is never shown.
+    const QString shownName = server ? QStringLiteral("the PostgreSQL database") : path;
+    std::unique_ptr<db::Connection> connection;
     try {
-        db::SqliteConnection::Options o;
-        o.path = file.toStdString();
-        o.userName = user.toUpper().toStdString();
-        connection = std::make_unique<db::SqliteConnection>(o);
-        const auto problems = server::Schema::problems(connection->handle());
-        if (!problems.empty()) {
-            fail(QStringLiteral("%1 is not a purchase module database (%2)").arg(path, QString::fromStdString(problems.front())));
+        QString error;
+        PurchaseDatabaseOptions o;
+        o.readOnly = false;
+        o.userGiven = !options.user.isEmpty();
+        connection = openPurchaseDatabase(file, user, o, error);
+        if (!connection) {
+            fail(error);
             return 1;
         }
         db::Params p;
@@ -218,10 +227,10 @@ int runHost(const HostOptions& options) {
         connection->execute(QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(:empresa); END;"), p);
         writeSessionRows(*connection, {QStringLiteral("LANGUAGE=1"),
                                        QStringLiteral("DEFAULT COMPANY=") + QString::number(company),
-                                       QStringLiteral("SERVER NAME=") + QFileInfo(file).absoluteFilePath(),
-                                       QStringLiteral("USER NAME=") + user.toUpper()});
+                                       QStringLiteral("SERVER NAME=") + (server ? databaseNameWithoutPassword(file) : QFileInfo(file).absoluteFilePath()),
+                                       QStringLiteral("USER NAME=") + connection->userName()});
     } catch (const std::exception& e) {
-        fail(QStringLiteral("cannot open the database %1: %2").arg(path, oneLine(e.what())));
+        fail(QStringLiteral("cannot open %1: %2").arg(shownName, oneLine(e.what())));
         return 1;
     }
 

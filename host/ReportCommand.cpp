@@ -192,8 +192,10 @@ int runReport(const QStringList& arguments) {
     timer.start();
     try {
         QString error;
+        PurchaseDatabaseOptions abertura;
+        abertura.userGiven = !o.user.isEmpty();
         const auto aberta =
-            openPurchaseDatabase(o.dbPath, o.user.isEmpty() ? operatingSystemUser() : o.user, {}, error);
+            openPurchaseDatabase(o.dbPath, o.user.isEmpty() ? operatingSystemUser() : o.user, abertura, error);
         if (!aberta) {
             fail(error);
             return 1;

@@ -317,6 +317,7 @@ int runRequest(const QStringList& arguments) {
         PurchaseDatabaseOptions abertura;
         abertura.readOnly = o.comando == QLatin1String("list");
         abertura.busyTimeoutMs = 30000; // other buyers recording at the same time: wait for them
+        abertura.userGiven = !o.usuario.isEmpty();
         const auto aberta = openPurchaseDatabase(o.db, usuario, abertura, error);
         if (!aberta) {
             fail(error);
@@ -330,7 +331,7 @@ int runRequest(const QStringList& arguments) {
         db::Params p;
         p.param(QStringLiteral("empresa")).setAsFloat(o.empresa);
         connection.execute(QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(:empresa); END;"), p);
-        return add(database, o, usuario);
+        return add(database, o, connection.userName()); // on a server, the login
     } catch (const Recusa& r) {
         std::fprintf(stderr, "%s\n", qPrintable(r.mensagem.simplified()));
         return 1;

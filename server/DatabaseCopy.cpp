@@ -1,5 +1,6 @@
 #include "server/DatabaseCopy.h"
 
+#include "platform/db/Connections.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/sql/Translator.h"
 #include "server/DemoData.h"
@@ -621,7 +622,7 @@ private:
 };
 
 std::unique_ptr<Endpoint> open(const std::string& spec, bool writable) {
-    if (DatabaseCopy::isPostgres(spec))
+    if (db::isPostgresSpec(spec))
         return std::make_unique<PostgresEndpoint>(spec);
     return std::make_unique<SqliteEndpoint>(spec, writable);
 }
@@ -629,19 +630,6 @@ std::unique_ptr<Endpoint> open(const std::string& spec, bool writable) {
 bool sameSum(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)}); }
 
 } // namespace
-
-bool DatabaseCopy::isPostgres(const std::string& spec) {
-    if (spec.rfind("postgresql://", 0) == 0 || spec.rfind("postgres://", 0) == 0)
-        return true;
-    // A connection string is key=value words; a file name with '=' in it would need a path ("./a=b").
-    const auto eq = spec.find('=');
-    if (eq == std::string::npos || spec.find('/') < eq)
-        return false;
-    for (const char* key : {"host=", "hostaddr=", "dbname=", "port=", "user=", "service="})
-        if (spec.rfind(key, 0) == 0 || spec.find(std::string(" ") + key) != std::string::npos)
-            return true;
-    return false;
-}
 
 int DatabaseCopy::copy(const std::string& from, const std::string& to, std::ostream& out, std::ostream& err) {
     if (from == to) {

@@ -1,6 +1,7 @@
 #pragma once
 // zavra-db copy: moves every row of the system's tables from one database to another, between a
-// file and a PostgreSQL server in either direction (or file to file, server to server). The
+// file and a PostgreSQL server in either direction (or file to file, server to server); a
+// database is named as db::openConnection takes it (a path, or a PostgreSQL URL or conninfo). The
 // destination must already hold the schema (zavra-db init without --demo); its rows are replaced
 // in one transaction, so a failure leaves it as it was. Afterwards both sides are compared, per
 // table, by row count and by the sum of every numeric column; any difference fails the copy.
@@ -18,10 +19,6 @@ namespace zavra::server {
 
 class DatabaseCopy {
 public:
-    // A database named on the command line: a file path, or a PostgreSQL URL
-    // ("postgresql://...", "postgres://...") or connection string ("host=... dbname=...").
-    static bool isPostgres(const std::string& spec);
-
     // Writes what it copied, table by table, to `out` and any problem to `err`; returns the exit
     // code (0 copied and verified, 1 failed: the destination is unchanged unless the verification
     // itself failed, which it reports).

@@ -1,6 +1,6 @@
 #include "server/DatabaseTool.h"
 
-#include "server/DatabaseCopy.h"
+#include "platform/db/Connections.h"
 #include "server/postgres/PostgresTool.h"
 
 #include "platform/db/DatabaseError.h"
@@ -123,7 +123,7 @@ std::string DatabaseTool::rolePasswordProblem(const std::string& password) {
 }
 
 int DatabaseTool::init(const std::string& file, const InitOptions& options, std::ostream& out, std::ostream& err) {
-    if (DatabaseCopy::isPostgres(file))
+    if (db::isPostgresSpec(file))
         return postgres::PostgresTool::init(file, options, out, err);
     namespace fs = std::filesystem;
     auto refuse = [&](const std::string& why) {
@@ -223,7 +223,7 @@ int DatabaseTool::init(const std::string& file, const InitOptions& options, std:
 }
 
 int DatabaseTool::check(const std::string& file, std::ostream& out, std::ostream& err) {
-    if (DatabaseCopy::isPostgres(file))
+    if (db::isPostgresSpec(file))
         return postgres::PostgresTool::check(file, out, err);
     if (const std::string problem = db::databaseFileProblem(file); !problem.empty()) {
         err << "zavra-db: " << problem << "\n";
@@ -338,7 +338,7 @@ int DatabaseTool::check(const std::string& file, std::ostream& out, std::ostream
 }
 
 int DatabaseTool::stats(const std::string& file, std::ostream& out, std::ostream& err) {
-    if (DatabaseCopy::isPostgres(file))
+    if (db::isPostgresSpec(file))
         return postgres::PostgresTool::stats(file, out, err);
     if (const std::string problem = db::databaseFileProblem(file); !problem.empty()) {
         err << "zavra-db: " << problem << "\n";

@@ -215,8 +215,6 @@ PostgresConnection::PostgresConnection(const Options& options) : m_options(optio
             throw DatabaseError(12154, "o servidor PostgreSQL (" + m_target + ") não aceita a codificação UTF-8");
         command(kSessionSetup);
         command(("SET lock_timeout = " + std::to_string(std::max(0, m_options.lockTimeoutMs))).c_str());
-        if (m_options.readOnly)
-            command("SET default_transaction_read_only = on");
         // Messages in English where the login may choose (a superuser's): the few the data layer
         // reads for names keep one language. Others keep the server's and get the plain texts.
         Result(PQexec(m_conn, "SET lc_messages = 'C'"));
@@ -233,6 +231,9 @@ PostgresConnection::PostgresConnection(const Options& options) : m_options(optio
         for (const PostgresExtension& extension : postgresExtensions())
             if (extension.prepareSession)
                 extension.prepareSession(m_conn, info);
+        // After the server's preparation, which clears the session rows an earlier backend left.
+        if (m_options.readOnly)
+            command("SET default_transaction_read_only = on");
         loadCatalog();
     } catch (...) {
         m_cache.clear();

@@ -313,7 +313,9 @@ std::vector<std::string> check(pg_conn* c) {
         out.push_back("ZAVRA.CONFIG_ZAVRA deve ter exatamente uma linha");
     if (count("SELECT count(*) FROM \"ZAVRA_MAT\".\"PARAMETRO_MATERIAIS\"") != 1)
         out.push_back("ZAVRA_MAT.PARAMETRO_MATERIAIS deve ter exatamente uma linha");
-    if (count("SELECT count(*) FROM \"ZAVRA\".\"PAPEL\" WHERE \"NOME\" = 'ZAVRA_USER'") != 1)
+    // The role's hashes are the server's own: a buyer's login cannot read them, and need not.
+    if (count("SELECT has_table_privilege('\"ZAVRA\".\"PAPEL\"', 'SELECT')::int") == 1
+        && count("SELECT count(*) FROM \"ZAVRA\".\"PAPEL\" WHERE \"NOME\" = 'ZAVRA_USER'") != 1)
         out.push_back("função ZAVRA_USER ausente");
     if (count("SELECT count(*) FROM \"ZAVRA\".\"PARAMETRO_SERVIDOR\" WHERE \"NOME\" = 'CTB_ONLINE'") != 1)
         out.push_back("parâmetro CTB_ONLINE ausente");
