@@ -523,7 +523,11 @@ void PostgresConnection::runStep(Entry& entry, size_t index, const Params& param
                     continue; // Oracle: an empty text is NULL
                 break;
             case Variant::Type::DateTime:
+                // Typed: a date bind used both in a routine and in a date function (LAST_DAY)
+                // would otherwise be deduced as two types.
                 values[i] = QByteArray::fromStdString(v.toServerDateText());
+                types[i] = kTimestamp;
+                shape[i] = 'd';
                 break;
             case Variant::Type::Blob:
                 values[i] = v.toBlob();
