@@ -238,7 +238,7 @@ TEST_F(PostgresTest, ValuesByColumnType) {
     auto c = open();
     zavra::test::execNative(*c, R"(
         CREATE TABLE "T" ("N" numeric, "D" oracle.date, "S" varchar CONSTRAINT "LEN$S$10" CHECK (char_length("S") <= 10),
-                          "C" char(2), "V" varchar(5), "B" bytea, "TS" timestamp, "DT" date, "F" float8, "I" integer,
+                          "C" char(2), "V" varchar(5), "B" bytea, "TS" timestamp, "DT" pg_catalog.date, "F" float8, "I" integer,
                           "X" text, "L" boolean);
     )");
     const QDateTime when(QDate(2024, 2, 29), QTime(13, 14, 15));
@@ -249,6 +249,7 @@ TEST_F(PostgresTest, ValuesByColumnType) {
     p.param(QStringLiteral("S")).setAsText(QStringLiteral("ação"));
     p.param(QStringLiteral("B")).setAsBlob(bytes);
     p.param(QStringLiteral("X")).setAsText(QStringLiteral("texto livre"));
+    // one date parameter in three columns of different types
     c->execute(QStringLiteral("INSERT INTO T (N, D, S, C, V, B, TS, DT, F, I, X, L) "
                               "VALUES (:N, :D, :S, 'UN', 'ABC', :B, :D, :D, 2.5, 7, :X, NULL)"),
                p);
@@ -285,7 +286,7 @@ TEST_F(PostgresTest, ValuesByColumnType) {
         EXPECT_EQ(r.columns[i].name, QString::fromLatin1(expected[i].name));
         EXPECT_EQ(r.columns[i].type, expected[i].type);
         EXPECT_EQ(r.columns[i].size, expected[i].size);
-        EXPECT_EQ(r.rows.value(0, static_cast<int>(i)), expected[i].value);
+        EXPECT_EQ(r.rows.value(0, static_cast<int>(i)), expected[i].value) << r.rows.value(0, static_cast<int>(i)).toText().toStdString();
     }
 
     // numbers travel in their shortest exact form and come back the same double
