@@ -340,12 +340,18 @@ void PostgresConnection::refreshCatalog() {
 }
 
 void PostgresConnection::dropPrepared(const std::vector<std::string>& names) {
-    if (names.empty() || isConnectionLost())
+    if (names.empty() || isConnectionLost() || PQtransactionStatus(m_conn) == PQTRANS_INERROR)
         return;
-    std::string sql;
+    // Inside a unit a failure here must not abandon the caller's transaction.
+    const bool inUnit = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    std::string sql = inUnit ? "SAVEPOINT zavra_drop;" : "";
     for (const std::string& n : names)
         sql += "DEALLOCATE " + n + ";";
+    if (inUnit)
+        sql += "RELEASE SAVEPOINT zavra_drop";
     Result(PQexec(m_conn, sql.c_str())); // a name the server no longer has is no harm
+    if (inUnit && PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+        Result(PQexec(m_conn, "ROLLBACK TO SAVEPOINT zavra_drop; RELEASE SAVEPOINT zavra_drop"));
 }
 
 std::shared_ptr<PostgresConnection::Entry> PostgresConnection::entryFor(const QString& oracleText) {
@@ -424,6 +430,14 @@ StatementResult PostgresConnection::execute(const QString& oracleText, const Par
             rowsStep = static_cast<int>(i);
     result.returnsRows = rowsStep >= 0;
 
+    struct Forget { // a statement with a secret is not kept: nor are its prepared statements
+        PostgresConnection& c;
+        const Entry& e;
+        ~Forget() {
+            if (e.isSecret())
+                c.dropPrepared(e.preparedNames());
+        }
+    } forget{*this, *entry};
     if (steps.size() == 1) {
         runStep(*entry, 0, params, result, rowsStep == 0);
     } else { // a block: all of it or nothing
@@ -648,9 +662,9 @@ void PostgresConnection::runStep(Entry& entry, size_t index, const Params& param
             // "cached plan must not change result type": a table changed under the prepared
             // statement; prepare it again once.
             entry.prepared[index].erase(bound->shape);
-            dropPrepared({*name});
             if (guarded)
                 command("ROLLBACK TO SAVEPOINT zavra_statement");
+            dropPrepared({*name});
             const std::optional<std::string> again = prepare(entry, index, bound->shape, bound->types);
             if (!again)
                 fail(r.get(), static_cast<int>(kind), entry.secrets);

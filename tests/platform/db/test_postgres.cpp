@@ -356,11 +356,43 @@ TEST_F(PostgresTest, RolePasswordNeverInMessagesOrCache) {
         END $$;
     )");
     auto c = open();
+    auto prepared = [&] {
+        PGresult* r = PQexec(c->handle(), "SELECT count(*) FROM pg_prepared_statements");
+        const int n = std::atoi(PQgetvalue(r, 0, 0));
+        PQclear(r);
+        return n;
+    };
     const int cached = c->cachedTranslations();
+    const int statements = prepared();
     const std::string message = errorOf(*c, QStringLiteral("SET ROLE ZAVRA_USER IDENTIFIED BY S3GR3D0X"));
     EXPECT_EQ(message.rfind("ORA-01979", 0), 0u) << message;
     EXPECT_EQ(message.find("S3GR3D0X"), std::string::npos) << message;
     EXPECT_EQ(c->cachedTranslations(), cached);
+    EXPECT_EQ(prepared(), statements); // nothing of it stays on the server either
+}
+
+TEST_F(PostgresTest, ATableChangedUnderAPreparedStatement) {
+    auto c = open();
+    zavra::test::execNative(*c, R"(CREATE TABLE "GRUPO" ("CODIGO" numeric, "NOME" varchar);
+                                   INSERT INTO "GRUPO" VALUES (1, 'UM');)");
+    const QString all = QStringLiteral("SELECT * FROM GRUPO");
+    EXPECT_EQ(c->execute(all, Params()).columns.size(), 2u);
+    // changed behind the connection's back: the prepared statement's result no longer fits
+    PQclear(PQexec(c->handle(), "ALTER TABLE \"GRUPO\" ADD COLUMN \"PRECO\" numeric DEFAULT 2.5"));
+    StatementResult r = c->execute(all, Params());
+    ASSERT_EQ(r.columns.size(), 3u);
+    EXPECT_EQ(r.columns[2].name, QStringLiteral("PRECO"));
+    EXPECT_EQ(r.rows.value(0, 2), Variant(2.5));
+    // and again inside a unit, which goes on
+    PQclear(PQexec(c->handle(), "ALTER TABLE \"GRUPO\" ALTER COLUMN \"PRECO\" TYPE text"));
+    UnitOfWork unit(*c);
+    r = c->execute(all, Params());
+    ASSERT_EQ(r.columns.size(), 3u);
+    EXPECT_EQ(r.rows.value(0, 2), Variant(QStringLiteral("2.5")));
+    c->execute(QStringLiteral("UPDATE GRUPO SET NOME = 'UNO'"), Params());
+    unit.commit();
+    EXPECT_EQ(c->execute(QStringLiteral("SELECT NOME FROM GRUPO"), Params()).rows.value(0, 0),
+              Variant(QStringLiteral("UNO")));
 }
 
 TEST_F(PostgresTest, ALostConnectionFailsCleanly) {
