@@ -167,46 +167,6 @@ std::string changeCountersDdl() {
     return ddl;
 }
 
-struct Message {
-    const char* code;
-    const char* text;
-    const char* detail; // with %1 for the name the server gave, or null
-};
-
-const Message kMessages[] = {
-    {"ORA-00001", "Registro já cadastrado. Não é permitido gravar informações duplicadas.", nullptr},
-    {"ORA-02291", "Registro relacionado não encontrado: verifique os códigos informados.", nullptr},
-    {"ORA-02292", "O registro não pode ser excluído porque há outros registros que dependem dele.", nullptr},
-    {"ORA-01400", "Campo obrigatório não informado.", "Campo obrigatório não informado: %1."},
-    {"ORA-01407", "Campo obrigatório não informado.", "Campo obrigatório não informado: %1."},
-    {"ORA-12899", "Valor informado maior que o tamanho permitido para o campo.",
-     "Valor informado maior que o tamanho permitido para o campo %1."},
-    {"ORA-01722", "Número inválido: verifique os valores numéricos informados.", nullptr},
-    {"ORA-01861", "Data inválida: verifique as datas informadas.", nullptr},
-    {"ORA-01858", "Data inválida: verifique as datas informadas.", nullptr},
-    {"ORA-01843", "Data inválida: mês inexistente.", nullptr},
-    {"ORA-01847", "Data inválida: dia inexistente no mês.", nullptr},
-    {"ORA-01476", "Divisão por zero.", nullptr},
-    {"ORA-01839", "Data inválida: o mês não tem esse dia.", nullptr},
-    {"ORA-01427", "A consulta encontrou mais de um registro onde se esperava apenas um.", nullptr},
-    {"ORA-08002", "A seqüência ainda não foi usada nesta sessão.", nullptr},
-    {"ORA-01403", "Nenhum registro encontrado.", nullptr},
-    {"ORA-00054", "Registro em uso por outro usuário. Tente novamente em alguns instantes.", nullptr},
-    {"ORA-00060", "Registro em uso por outro usuário. Tente novamente em alguns instantes.", nullptr},
-    {"ORA-03113", "A conexão com o banco de dados foi perdida. Feche o sistema e conecte-se novamente.", nullptr},
-    {"ORA-03114", "A conexão com o banco de dados foi perdida. Feche o sistema e conecte-se novamente.", nullptr},
-    {"ORA-03135", "A conexão com o banco de dados foi perdida. Feche o sistema e conecte-se novamente.", nullptr},
-    {"ORA-12541", "Não foi possível conectar ao banco de dados: servidor indisponível.", nullptr},
-    {"ORA-12560", "Não foi possível conectar ao banco de dados: servidor indisponível.", nullptr},
-    {"ORA-01017", "Usuário ou senha inválidos.", nullptr},
-    {"ORA-01979", "Senha da função do sistema inválida. Contate o administrador do sistema.", nullptr},
-    {"ORA-01919", "Função do sistema inexistente. Contate o administrador do sistema.", nullptr},
-    {"ORA-00942", "Tabela ou visão não encontrada no banco de dados.", nullptr},
-    {"ORA-00904", "Campo inexistente no banco de dados.", "Campo inexistente no banco de dados: %1."},
-    {"ORA-02289", "Sequência não encontrada no banco de dados.", nullptr},
-    {"ORA-00933", "Comando SQL inválido.", nullptr},
-    {"ORA-00900", "Comando SQL inválido.", nullptr},
-};
 
 std::set<std::string> namesOf(sqlite3* db, const char* type) {
     std::set<std::string> out;
@@ -274,7 +234,7 @@ void Schema::create(sqlite3* db, const SchemaOptions& options) {
     ddl += "INSERT INTO SEQUENCIA (NOME, ESQUEMA, ULTIMO_VALOR, INCREMENTO) VALUES ('SQ_SOLICITACAO_COMPRA', 'ZAVRA_MAT', 0, 1);\n";
     ddl += "INSERT INTO PARAMETRO_SERVIDOR (NOME, VALOR, DESCRICAO) VALUES ('CTB_ONLINE', '0', "
            "'1 = verificar a contabilização on-line ao gravar solicitações de compra');\n";
-    for (const auto& m : kMessages)
+    for (const auto& m : errorMessages())
         ddl += std::string("INSERT INTO ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM, MENSAGEM_DETALHE) VALUES (") + quote(m.code) + ", "
                + quote(m.text) + ", " + (m.detail ? quote(m.detail) : "NULL") + ");\n";
     const PasswordHash::Record role = PasswordHash::make(options.rolePassword, options.passwordIterations);
@@ -338,7 +298,7 @@ long long Schema::migrate(sqlite3* db) {
         }
         // Version 3: the ledger's day index and newest balances, filled from the ledger as it is.
         resumeLedgerUpkeep(db);
-        for (const auto& m : kMessages) // messages added with this version
+        for (const auto& m : errorMessages()) // messages added with this version
             exec(db, std::string("INSERT OR IGNORE INTO ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM, MENSAGEM_DETALHE) VALUES (") +
                          quote(m.code) + ", " + quote(m.text) + ", " + (m.detail ? quote(m.detail) : "NULL") + ")");
         exec(db, "PRAGMA user_version = " + std::to_string(kVersion));

@@ -29,7 +29,15 @@ struct ViewSpec {
     std::vector<std::string> columns; // the columns the view must deliver
 };
 
+// The user's message for a server error (rows of ZAVRA.ERRO_MENSAGEM on a new database).
+struct ErrorMessageRow {
+    const char* code;
+    const char* text;
+    const char* detail; // with %1 for the name the server gave, or null
+};
+
 const std::vector<TableSpec>& schemaTables();
 const std::vector<ViewSpec>& schemaViews();
+const std::vector<ErrorMessageRow>& errorMessages();
 
 } // namespace zavra::server

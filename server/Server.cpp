@@ -3,6 +3,7 @@
 #include "platform/db/DatabaseError.h"
 #include "server/ConnectionState.h"
 #include "server/Routines.h"
+#include "server/postgres/PostgresServer.h"
 
 #include <sqlite3.h>
 
@@ -138,6 +139,9 @@ void install() {
             extension.pureRoutines.push_back(db::sqliteRoutineName(name));
     extension.install = [](sqlite3* db, const db::SqliteConnectionInfo& info) { installOn(db, info); };
     db::registerSqliteExtension(std::move(extension));
+    // The same server on PostgreSQL keeps its session state in the database; each connection
+    // the data layer opens there prepares it.
+    postgres::registerSessionHook();
 }
 
 } // namespace zavra::server

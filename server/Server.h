@@ -14,7 +14,7 @@ struct sqlite3;
 
 namespace zavra::server {
 
-// Registers the server's SqliteExtension (idempotent).
+// Registers the server's SqliteExtension and its PostgreSQL session hook (idempotent).
 void install();
 
 // Prepares one handle: foreign keys on, the session's TEMP tables ZAVRA_SESSION and

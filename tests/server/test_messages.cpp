@@ -1,28 +1,47 @@
 // ZAVRA.PKG_ERRO.MENSAGEM_ERRO: known server errors become the user's message; anything else
-// comes back as it was.
-#include "ServerTestSupport.h"
-#include "server/Fixture.h"
+// comes back as it was. On the file and on PostgreSQL.
+#include "BackendSupport.h"
 
 #include <gtest/gtest.h>
 
 using zavra::server::Fixture;
+using zavra::server::test::Backend;
+using zavra::server::test::Backends;
 
 namespace {
 
-std::optional<std::string> message(Fixture& f, const char* text) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(f.db(), "SELECT ZAVRA__PKG_ERRO__MENSAGEM_ERRO(?1)", -1, &stmt, nullptr);
-    if (text)
-        sqlite3_bind_text(stmt, 1, text, -1, SQLITE_TRANSIENT);
-    std::optional<std::string> out;
-    if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
-        out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    sqlite3_finalize(stmt);
-    return out;
-}
+class ErrorMessages : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        if (!on.open(GetParam(), f))
+            GTEST_SKIP() << zavra::server::test::kNoPostgres;
+    }
+    std::optional<std::string> message(const char* text) {
+        const std::string sql = GetParam() == Backend::Postgres ? "SELECT \"ZAVRA\".\"PKG_ERRO__MENSAGEM_ERRO\"($1)"
+                                                                : "SELECT ZAVRA__PKG_ERRO__MENSAGEM_ERRO(?1)";
+        std::optional<std::string> out;
+        if (GetParam() == Backend::Postgres) {
+            const char* values[] = {text};
+            PGresult* r = PQexecParams(on.main().postgres(), sql.c_str(), 1, nullptr, values, nullptr, nullptr, 0);
+            if (PQresultStatus(r) == PGRES_TUPLES_OK && !PQgetisnull(r, 0, 0))
+                out = PQgetvalue(r, 0, 0);
+            PQclear(r);
+            return out;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(f.db(), sql.c_str(), -1, &stmt, nullptr);
+        if (text)
+            sqlite3_bind_text(stmt, 1, text, -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+        return out;
+    }
+    Fixture f{Fixture::Options{.inMemory = true}};
+    Backends on;
+};
 
-TEST(ErrorMessages, KnownAndUnknownTexts) {
-    Fixture f(Fixture::Options{.inMemory = true});
+TEST_P(ErrorMessages, KnownAndUnknownTexts) {
     struct Case {
         const char* text;
         const char* expected;
@@ -42,10 +61,16 @@ TEST(ErrorMessages, KnownAndUnknownTexts) {
         {"ORA-99999: um erro que ninguém conhece", "ORA-99999: um erro que ninguém conhece"},
         {"ORA-123: malformado", "ORA-123: malformado"},
         {"Access violation at address 00401A2B", "Access violation at address 00401A2B"},
+        {"ORA-20100:   \nORA-06512: em linha 1", "ORA-20100:   \nORA-06512: em linha 1"}, // no text of its own
+        {"ORA-00904: \"\": identificador inválido", "Campo inexistente no banco de dados: ."},
+        {"erro ORA-1 e depois ORA-00942: tabela ou visão inexistente", "Tabela ou visão não encontrada no banco de dados."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(message(f, c.text), c.expected) << c.text;
-    EXPECT_FALSE(message(f, nullptr));
+        EXPECT_EQ(message(c.text), c.expected) << c.text;
+    EXPECT_FALSE(message(nullptr));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ErrorMessages, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         zavra::server::test::backendName);
 
 } // namespace

@@ -1,16 +1,16 @@
 // Quantities open on purchase orders and on purchase requests, against hand-built orders and
-// requests in every state.
-#include "ServerTestSupport.h"
-#include "server/Fixture.h"
+// requests in every state, on the file and on PostgreSQL with the same rows.
+#include "BackendSupport.h"
 
 #include <gtest/gtest.h>
 
 using zavra::server::Fixture;
-using zavra::server::test::evaluate;
+using zavra::server::test::Backend;
+using zavra::server::test::BothBackends;
 
 namespace {
 
-class PurchaseRoutines : public ::testing::Test {
+class PurchaseRoutines : public ::testing::TestWithParam<Backend> {
 protected:
     static void SetUpTestSuite() {
         f = new Fixture(Fixture::Options{.inMemory = true});
@@ -57,48 +57,50 @@ protected:
         f->exec("UPDATE SOLICITACAO_COMPRA SET DATA_BAIXA = '2024-03-03 00:00:00', QUANTIDADE_BAIXADA = 5 WHERE NUMERO_SOLICITACAO = 9");
     }
     static void TearDownTestSuite() {
+        on.reset();
         delete f;
         f = nullptr;
     }
+    void SetUp() override {
+        if (!on.attach(GetParam(), *f))
+            GTEST_SKIP() << zavra::server::test::kNoPostgres;
+    }
     static Fixture* f;
+    static BothBackends on;
 };
 Fixture* PurchaseRoutines::f = nullptr;
+BothBackends PurchaseRoutines::on;
 
 struct Case {
     const char* expression;
     std::optional<double> expected;
 };
 
-TEST_F(PurchaseRoutines, KnownAnswers) {
+TEST_P(PurchaseRoutines, KnownAnswers) {
     const Case cases[] = {
-        {"ZAVRA_MAT__PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE(10)", 110},
-        {"ZAVRA_MAT__PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE(10, 0)", 110},
-        {"ZAVRA_MAT__PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE(10, 1)", 70},
-        {"ZAVRA_MAT__PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE(10, 2)", 40},
-        {"ZAVRA_MAT__PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE(11)", 0},
-        {"ZAVRA_MAT__PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE(10, NULL)", std::nullopt},
+        {"ZAVRA_MAT.PKG_ORDEM_COMPRA.QUANTIDADE_PENDENTE(10)", 110},
+        {"ZAVRA_MAT.PKG_ORDEM_COMPRA.QUANTIDADE_PENDENTE(10, 0)", 110},
+        {"ZAVRA_MAT.PKG_ORDEM_COMPRA.QUANTIDADE_PENDENTE(10, 1)", 70},
+        {"ZAVRA_MAT.PKG_ORDEM_COMPRA.QUANTIDADE_PENDENTE(10, 2)", 40},
+        {"ZAVRA_MAT.PKG_ORDEM_COMPRA.QUANTIDADE_PENDENTE(11)", 0},
+        {"ZAVRA_MAT.PKG_ORDEM_COMPRA.QUANTIDADE_PENDENTE(10, NULL)", std::nullopt},
         // 10 + 5 + 15 (partly written off); 12 fully written off on the 2nd
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO(10, 1, 1, '2024-03-05 00:00:00', 0, 0)", 30},
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO(10, 0, 0, '2024-03-05 00:00:00', 0, 0)", 40},
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO(10, 1, 1, '2024-03-05 00:00:00', 2024, 1)", 20},
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO(10, 1, 1, '2024-03-01 00:00:00', 0, 0)", 42},
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO(10, 2, 0, '2024-03-05 00:00:00', 0, 0)", 4},
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO(10, 0, 2, '2024-03-05 00:00:00', 0, 0)", 4},
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO(10, 3, 1, '2024-03-05 00:00:00', 0, 0)", 6},
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO(10, 0, 0, '2024-01-31 00:00:00', 0, 0)", 0},
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO(11, 0, 0, '2024-03-05 00:00:00', 0, 0)", 0},
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO(10, 0, 0, NULL, 0, 0)", std::nullopt},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.QUANTIDADE_SOLICITACAO(10, 1, 1, '2024-03-05 00:00:00', 0, 0)", 30},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.QUANTIDADE_SOLICITACAO(10, 0, 0, '2024-03-05 00:00:00', 0, 0)", 40},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.QUANTIDADE_SOLICITACAO(10, 1, 1, '2024-03-05 00:00:00', 2024, 1)", 20},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.QUANTIDADE_SOLICITACAO(10, 1, 1, '2024-03-01 00:00:00', 0, 0)", 42},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.QUANTIDADE_SOLICITACAO(10, 2, 0, '2024-03-05 00:00:00', 0, 0)", 4},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.QUANTIDADE_SOLICITACAO(10, 0, 2, '2024-03-05 00:00:00', 0, 0)", 4},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.QUANTIDADE_SOLICITACAO(10, 3, 1, '2024-03-05 00:00:00', 0, 0)", 6},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.QUANTIDADE_SOLICITACAO(10, 0, 0, '2024-01-31 00:00:00', 0, 0)", 0},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.QUANTIDADE_SOLICITACAO(11, 0, 0, '2024-03-05 00:00:00', 0, 0)", 0},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.QUANTIDADE_SOLICITACAO(10, 0, 0, NULL, 0, 0)", std::nullopt},
     };
-    for (const auto& c : cases) {
-        auto r = evaluate(f->db(), c.expression);
-        ASSERT_TRUE(r.ok) << c.expression << ": " << r.error;
-        if (!c.expected) {
-            EXPECT_FALSE(r.number) << c.expression;
-        } else {
-            ASSERT_TRUE(r.number) << c.expression;
-            EXPECT_DOUBLE_EQ(*r.number, *c.expected) << c.expression;
-        }
-    }
+    for (const auto& c : cases)
+        on.expectNumber(c.expression, c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, PurchaseRoutines, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         zavra::server::test::backendName);
 
 } // namespace

@@ -1,17 +1,18 @@
-// The stock routines against a small ledger whose answers are worked out by hand.
-#include "ServerTestSupport.h"
-#include "server/Fixture.h"
+// The stock routines against a small ledger whose answers are worked out by hand, on the file
+// and on PostgreSQL with the same rows.
+#include "BackendSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using zavra::server::Fixture;
-using zavra::server::test::evaluate;
+using zavra::server::test::Backend;
+using zavra::server::test::BothBackends;
 
 namespace {
 
-class StockRoutines : public ::testing::Test {
+class StockRoutines : public ::testing::TestWithParam<Backend> {
 protected:
     static void SetUpTestSuite() {
         f = new Fixture(Fixture::Options{.inMemory = true});
@@ -44,136 +45,154 @@ protected:
         f->movement(13, 3, "2024-01-05", 30, 0, 4.0);
     }
     static void TearDownTestSuite() {
+        on.reset();
         delete f;
         f = nullptr;
     }
+    void SetUp() override {
+        if (!on.attach(GetParam(), *f))
+            GTEST_SKIP() << zavra::server::test::kNoPostgres;
+    }
     static Fixture* f;
+    static BothBackends on;
 };
 Fixture* StockRoutines::f = nullptr;
+BothBackends StockRoutines::on;
 
 struct Case {
     const char* expression;
     std::optional<double> expected; // nothing: NULL
 };
 
-void expectCases(sqlite3* db, const std::vector<Case>& cases) {
-    for (const auto& c : cases) {
-        auto r = evaluate(db, c.expression);
-        ASSERT_TRUE(r.ok) << c.expression << ": " << r.error;
-        if (!c.expected) {
-            EXPECT_FALSE(r.number) << c.expression;
-        } else {
-            ASSERT_TRUE(r.number) << c.expression << " gave NULL";
-            EXPECT_NEAR(*r.number, *c.expected, 1e-9) << c.expression;
-        }
-    }
+void expectCases(const BothBackends& on, const std::vector<Case>& cases) {
+    for (const auto& c : cases)
+        on.expectNumber(c.expression, c.expected);
 }
 
-TEST_F(StockRoutines, BalanceOfWarehouseIsTheLastBalanceUpToTheDay) {
-    expectCases(f->db(), {
-        {"ZAVRA_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(10, 1, '2024-03-05 00:00:00')", 69}, // the whole day counts
-        {"ZAVRA_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(10, 1, '2024-03-05 10:30:00')", 69},
-        {"ZAVRA_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(10, 1, '2024-03-04')", 73},
-        {"ZAVRA_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(10, 1, '2024-03-06 00:00:00')", 119},
-        {"ZAVRA_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(10, 1, '2025-01-01 00:00:00')", 119},
-        {"ZAVRA_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(10, 1, '2023-12-14 23:59:59')", 0},
-        {"ZAVRA_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(10, 2, '2024-03-05 00:00:00')", 18},
-        {"ZAVRA_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(10, 3, '2024-03-05 00:00:00')", 10}, // inactive warehouse
-        {"ZAVRA_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(10, 0, '2024-03-05 00:00:00')", 97}, // 0 = every warehouse
-        {"ZAVRA_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(11, 1, '2024-03-05 00:00:00')", 0},  // empty ledger
-        {"ZAVRA_MAT__ESTOQUE_ATUAL_ALMOXARIFADO('10', 1.0, '2024-03-05 00:00:00')", 69},
-        {"ZAVRA_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(NULL, 1, '2024-03-05 00:00:00')", std::nullopt},
-        {"ZAVRA_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(10, 1, NULL)", std::nullopt},
+TEST_P(StockRoutines, BalanceOfWarehouseIsTheLastBalanceUpToTheDay) {
+    expectCases(on, {
+        {"ZAVRA_MAT.ESTOQUE_ATUAL_ALMOXARIFADO(10, 1, '2024-03-05 00:00:00')", 69}, // the whole day counts
+        {"ZAVRA_MAT.ESTOQUE_ATUAL_ALMOXARIFADO(10, 1, '2024-03-05 10:30:00')", 69},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL_ALMOXARIFADO(10, 1, '2024-03-04')", 73},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL_ALMOXARIFADO(10, 1, '2024-03-06 00:00:00')", 119},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL_ALMOXARIFADO(10, 1, '2025-01-01 00:00:00')", 119},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL_ALMOXARIFADO(10, 1, '2023-12-14 23:59:59')", 0},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL_ALMOXARIFADO(10, 2, '2024-03-05 00:00:00')", 18},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL_ALMOXARIFADO(10, 3, '2024-03-05 00:00:00')", 10}, // inactive warehouse
+        {"ZAVRA_MAT.ESTOQUE_ATUAL_ALMOXARIFADO(10, 0, '2024-03-05 00:00:00')", 97}, // 0 = every warehouse
+        {"ZAVRA_MAT.ESTOQUE_ATUAL_ALMOXARIFADO(11, 1, '2024-03-05 00:00:00')", 0},  // empty ledger
+        {"ZAVRA_MAT.ESTOQUE_ATUAL_ALMOXARIFADO('10', 1.0, '2024-03-05 00:00:00')", 69},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL_ALMOXARIFADO(NULL, 1, '2024-03-05 00:00:00')", std::nullopt},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL_ALMOXARIFADO(10, 1, NULL)", std::nullopt},
     });
 }
 
-TEST_F(StockRoutines, StockOfCompanySumsItsWarehouses) {
-    expectCases(f->db(), {
-        {"ZAVRA_MAT__ESTOQUE_ATUAL(10, '2024-03-05 00:00:00', 1)", 79}, // 69 + 10 in the inactive warehouse
-        {"ZAVRA_MAT__ESTOQUE_ATUAL(10, '2024-03-05 00:00:00', 2)", 18},
-        {"ZAVRA_MAT__ESTOQUE_ATUAL(10, '2024-03-05 00:00:00', 0)", 97},
-        {"ZAVRA_MAT__ESTOQUE_ATUAL(10, '2024-03-05 00:00:00', 3)", 0},
-        {"ZAVRA_MAT__ESTOQUE_ATUAL(10, '2024-01-04 00:00:00', 0)", 98},
-        {"ZAVRA_MAT__ESTOQUE_ATUAL(11, '2024-03-05 00:00:00', 0)", 0},
-        {"ZAVRA_MAT__ESTOQUE_ATUAL(10, '2024-03-05 00:00:00', NULL)", std::nullopt},
+TEST_P(StockRoutines, StockOfCompanySumsItsWarehouses) {
+    expectCases(on, {
+        {"ZAVRA_MAT.ESTOQUE_ATUAL(10, '2024-03-05 00:00:00', 1)", 79}, // 69 + 10 in the inactive warehouse
+        {"ZAVRA_MAT.ESTOQUE_ATUAL(10, '2024-03-05 00:00:00', 2)", 18},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL(10, '2024-03-05 00:00:00', 0)", 97},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL(10, '2024-03-05 00:00:00', 3)", 0},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL(10, '2024-01-04 00:00:00', 0)", 98},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL(11, '2024-03-05 00:00:00', 0)", 0},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL(10, '2024-03-05 00:00:00', NULL)", std::nullopt},
     });
 }
 
-TEST_F(StockRoutines, AccumulatedConsumptionOfTheMonthAndTheMonthBefore) {
-    expectCases(f->db(), {
-        {"ZAVRA_MAT__CONSUMO_ACUMULADO(1, 10, '2024-03-05 00:00:00', 'AT')", 4},
-        {"ZAVRA_MAT__CONSUMO_ACUMULADO(1, 10, '2024-03-04 00:00:00', 'AT')", 0},
-        {"ZAVRA_MAT__CONSUMO_ACUMULADO(1, 10, '2024-03-05 00:00:00', 'AN')", 10}, // February with its 29th
-        {"ZAVRA_MAT__CONSUMO_ACUMULADO(0, 10, '2024-03-05 00:00:00', 'AT')", 6},  // every warehouse
-        {"ZAVRA_MAT__CONSUMO_ACUMULADO(1, 10, '2024-02-29 00:00:00', 'AT')", 10},
-        {"ZAVRA_MAT__CONSUMO_ACUMULADO(1, 10, '2024-02-28 00:00:00', 'AT')", 7},
-        {"ZAVRA_MAT__CONSUMO_ACUMULADO(1, 10, '2024-02-15 00:00:00', 'AN')", 15}, // January's 31st included
-        {"ZAVRA_MAT__CONSUMO_ACUMULADO(1, 10, '2024-01-20 00:00:00', 'AN')", 2},  // December of the year before
-        {"ZAVRA_MAT__CONSUMO_ACUMULADO(1, 10, '2024-01-20 00:00:00', 'AT')", 10},
-        {"ZAVRA_MAT__CONSUMO_ACUMULADO(2, 10, '2024-03-31 00:00:00', 'AT')", 2},
-        {"ZAVRA_MAT__CONSUMO_ACUMULADO(1, 11, '2024-03-05 00:00:00', 'AN')", 0},
-        {"ZAVRA_MAT__CONSUMO_ACUMULADO(1, 10, '2024-03-05 00:00:00', NULL)", std::nullopt},
+TEST_P(StockRoutines, AccumulatedConsumptionOfTheMonthAndTheMonthBefore) {
+    expectCases(on, {
+        {"ZAVRA_MAT.CONSUMO_ACUMULADO(1, 10, '2024-03-05 00:00:00', 'AT')", 4},
+        {"ZAVRA_MAT.CONSUMO_ACUMULADO(1, 10, '2024-03-04 00:00:00', 'AT')", 0},
+        {"ZAVRA_MAT.CONSUMO_ACUMULADO(1, 10, '2024-03-05 00:00:00', 'AN')", 10}, // February with its 29th
+        {"ZAVRA_MAT.CONSUMO_ACUMULADO(0, 10, '2024-03-05 00:00:00', 'AT')", 6},  // every warehouse
+        {"ZAVRA_MAT.CONSUMO_ACUMULADO(1, 10, '2024-02-29 00:00:00', 'AT')", 10},
+        {"ZAVRA_MAT.CONSUMO_ACUMULADO(1, 10, '2024-02-28 00:00:00', 'AT')", 7},
+        {"ZAVRA_MAT.CONSUMO_ACUMULADO(1, 10, '2024-02-15 00:00:00', 'AN')", 15}, // January's 31st included
+        {"ZAVRA_MAT.CONSUMO_ACUMULADO(1, 10, '2024-01-20 00:00:00', 'AN')", 2},  // December of the year before
+        {"ZAVRA_MAT.CONSUMO_ACUMULADO(1, 10, '2024-01-20 00:00:00', 'AT')", 10},
+        {"ZAVRA_MAT.CONSUMO_ACUMULADO(2, 10, '2024-03-31 00:00:00', 'AT')", 2},
+        {"ZAVRA_MAT.CONSUMO_ACUMULADO(1, 11, '2024-03-05 00:00:00', 'AN')", 0},
+        {"ZAVRA_MAT.CONSUMO_ACUMULADO(1, 10, '2024-03-05 00:00:00', NULL)", std::nullopt},
     });
-    auto bad = evaluate(f->db(), "ZAVRA_MAT__CONSUMO_ACUMULADO(1, 10, '2024-03-05 00:00:00', 'XX')");
+    auto bad = on.evaluate("ZAVRA_MAT.CONSUMO_ACUMULADO(1, 10, '2024-03-05 00:00:00', 'XX')");
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.error.rfind("ORA-20001: ", 0), 0u) << bad.error;
 }
 
-TEST_F(StockRoutines, ReceiptsAndExitsOfAPeriod) {
-    expectCases(f->db(), {
-        {"ZAVRA_MAT__SAIDAS(10, '2024-01-01 00:00:00', '2024-03-31 00:00:00', 1)", 29},
-        {"ZAVRA_MAT__SAIDAS(10, '2024-01-01 00:00:00', '2024-03-31 00:00:00', 2)", 2},
-        {"ZAVRA_MAT__SAIDAS(10, '2024-01-01 00:00:00', '2024-03-31 00:00:00', 0)", 31},
-        {"ZAVRA_MAT__SAIDAS(10, '2024-01-31 12:00:00', '2024-02-01 08:00:00', 0)", 12}, // whole days at both ends
-        {"ZAVRA_MAT__SAIDAS(10, '2024-03-31 00:00:00', '2024-01-01 00:00:00', 0)", 0},  // reversed period
-        {"ZAVRA_MAT__ENTRADAS(10, '2024-03-01 00:00:00', '2024-03-31 00:00:00', 0)", 50},
-        {"ZAVRA_MAT__ENTRADAS(10, '2024-03-01 00:00:00', '2024-03-31 00:00:00', 2)", 0},
-        {"ZAVRA_MAT__ENTRADAS(10, '2024-02-01 00:00:00', '2024-02-29 00:00:00', 2)", 20},
-        {"ZAVRA_MAT__ENTRADAS(11, '2024-02-01 00:00:00', '2024-02-29 00:00:00', 0)", 0},
-        {"ZAVRA_MAT__CONSUMO_MEDIO_PERIODO(10, '2024-02-01 00:00:00', '2024-02-29 00:00:00', 1)", 10},
-        {"ZAVRA_MAT__SAIDAS(10, NULL, '2024-02-29 00:00:00', 1)", std::nullopt},
+TEST_P(StockRoutines, ReceiptsAndExitsOfAPeriod) {
+    expectCases(on, {
+        {"ZAVRA_MAT.SAIDAS(10, '2024-01-01 00:00:00', '2024-03-31 00:00:00', 1)", 29},
+        {"ZAVRA_MAT.SAIDAS(10, '2024-01-01 00:00:00', '2024-03-31 00:00:00', 2)", 2},
+        {"ZAVRA_MAT.SAIDAS(10, '2024-01-01 00:00:00', '2024-03-31 00:00:00', 0)", 31},
+        {"ZAVRA_MAT.SAIDAS(10, '2024-01-31 12:00:00', '2024-02-01 08:00:00', 0)", 12}, // whole days at both ends
+        {"ZAVRA_MAT.SAIDAS(10, '2024-03-31 00:00:00', '2024-01-01 00:00:00', 0)", 0},  // reversed period
+        {"ZAVRA_MAT.ENTRADAS(10, '2024-03-01 00:00:00', '2024-03-31 00:00:00', 0)", 50},
+        {"ZAVRA_MAT.ENTRADAS(10, '2024-03-01 00:00:00', '2024-03-31 00:00:00', 2)", 0},
+        {"ZAVRA_MAT.ENTRADAS(10, '2024-02-01 00:00:00', '2024-02-29 00:00:00', 2)", 20},
+        {"ZAVRA_MAT.ENTRADAS(11, '2024-02-01 00:00:00', '2024-02-29 00:00:00', 0)", 0},
+        {"ZAVRA_MAT.CONSUMO_MEDIO_PERIODO(10, '2024-02-01 00:00:00', '2024-02-29 00:00:00', 1)", 10},
+        {"ZAVRA_MAT.SAIDAS(10, NULL, '2024-02-29 00:00:00', 1)", std::nullopt},
     });
 }
 
-TEST_F(StockRoutines, AverageConsumptions) {
-    expectCases(f->db(), {
+TEST_P(StockRoutines, AverageConsumptions) {
+    expectCases(on, {
         // 13 weeks = the 91 days 2023-12-06 .. 2024-03-05, every warehouse: 2+10+5+7+3+4+2
-        {"ZAVRA_MAT__CONSUMO_MEDIO(10, '2024-03-05 00:00:00')", 33.0 / 13},
-        {"ZAVRA_MAT__CONSUMO_MEDIO(10, '2024-03-30 00:00:00')", 33.0 / 13}, // 2023-12-31 still inside
-        {"ZAVRA_MAT__CONSUMO_MEDIO(10, '2024-03-31 00:00:00')", 31.0 / 13}, // ... and now outside
-        {"ZAVRA_MAT__CONSUMO_MEDIO(11, '2024-03-31 00:00:00')", 0},
-        {"ZAVRA_MAT__CONSUMO_MEDIO_PERIODO_MES(10, '2024-01-01 00:00:00', '2024-03-31 00:00:00', 3)", 31.0 / 3},
-        {"ZAVRA_MAT__CONSUMO_MEDIO_PERIODO_MES(10, '2024-01-01 00:00:00', '2024-03-31 00:00:00', 0)", std::nullopt},
+        {"ZAVRA_MAT.CONSUMO_MEDIO(10, '2024-03-05 00:00:00')", 33.0 / 13},
+        {"ZAVRA_MAT.CONSUMO_MEDIO(10, '2024-03-30 00:00:00')", 33.0 / 13}, // 2023-12-31 still inside
+        {"ZAVRA_MAT.CONSUMO_MEDIO(10, '2024-03-31 00:00:00')", 31.0 / 13}, // ... and now outside
+        {"ZAVRA_MAT.CONSUMO_MEDIO(11, '2024-03-31 00:00:00')", 0},
+        {"ZAVRA_MAT.CONSUMO_MEDIO_PERIODO_MES(10, '2024-01-01 00:00:00', '2024-03-31 00:00:00', 3)", 31.0 / 3},
+        {"ZAVRA_MAT.CONSUMO_MEDIO_PERIODO_MES(10, '2024-01-01 00:00:00', '2024-03-31 00:00:00', 0)", std::nullopt},
         // the date's month so far and the two months before, over three
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__CONSUMO_MEDIO_TRIMESTRE(10, '2024-03-05 00:00:00', 1)", 29.0 / 3},
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__CONSUMO_MEDIO_TRIMESTRE(10, '2024-02-10 00:00:00', 0)", 8},
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__CONSUMO_MEDIO_TRIMESTRE(11, '2024-02-10 00:00:00', 0)", 0},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.CONSUMO_MEDIO_TRIMESTRE(10, '2024-03-05 00:00:00', 1)", 29.0 / 3},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.CONSUMO_MEDIO_TRIMESTRE(10, '2024-02-10 00:00:00', 0)", 8},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.CONSUMO_MEDIO_TRIMESTRE(11, '2024-02-10 00:00:00', 0)", 0},
     });
 }
 
-TEST_F(StockRoutines, WeightedAverageCostAndLastPurchasePrice) {
-    expectCases(f->db(), {
-        {"ZAVRA_MAT__CUSTO_MEDIO(10, '2024-03-05 00:00:00', 1)", (69 * 2.0 + 10 * 1.0) / 79},
-        {"ZAVRA_MAT__CUSTO_MEDIO(10, '2024-03-06 00:00:00', 1)", (69 * 2.0 + 160 + 10) / 129},
-        {"ZAVRA_MAT__CUSTO_MEDIO(10, '2024-03-05 00:00:00', 2)", 5},
-        {"ZAVRA_MAT__CUSTO_MEDIO(10, '2024-03-06 00:00:00', 0)", (298.0 + 10 + 90) / 147},
-        {"ZAVRA_MAT__CUSTO_MEDIO(12, '2024-02-01 00:00:00', 1)", 4}, // no stock left: the last cost
-        {"ZAVRA_MAT__CUSTO_MEDIO(11, '2024-02-01 00:00:00', 1)", 0},
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__VALOR_ULTIMA_COMPRA(10, '2024-03-05 00:00:00', 1)", 1.0}, // warehouse 3, Jan 5th
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__VALOR_ULTIMA_COMPRA(10, '2024-03-06 00:00:00', 1)", 3.2},
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__VALOR_ULTIMA_COMPRA(10, '2024-03-05 00:00:00', 0)", 5.0},
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__VALOR_ULTIMA_COMPRA(10, '2023-12-01 00:00:00', 0)", 0},
-        {"ZAVRA_MAT__PKG_SOLICITACAO_COMPRA__VALOR_ULTIMA_COMPRA(13, '2024-01-05 00:00:00', 1)", 3.5}, // 140 / 40
+TEST_P(StockRoutines, WeightedAverageCostAndLastPurchasePrice) {
+    expectCases(on, {
+        {"ZAVRA_MAT.CUSTO_MEDIO(10, '2024-03-05 00:00:00', 1)", (69 * 2.0 + 10 * 1.0) / 79},
+        {"ZAVRA_MAT.CUSTO_MEDIO(10, '2024-03-06 00:00:00', 1)", (69 * 2.0 + 160 + 10) / 129},
+        {"ZAVRA_MAT.CUSTO_MEDIO(10, '2024-03-05 00:00:00', 2)", 5},
+        {"ZAVRA_MAT.CUSTO_MEDIO(10, '2024-03-06 00:00:00', 0)", (298.0 + 10 + 90) / 147},
+        {"ZAVRA_MAT.CUSTO_MEDIO(12, '2024-02-01 00:00:00', 1)", 4}, // no stock left: the last cost
+        {"ZAVRA_MAT.CUSTO_MEDIO(11, '2024-02-01 00:00:00', 1)", 0},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.VALOR_ULTIMA_COMPRA(10, '2024-03-05 00:00:00', 1)", 1.0}, // warehouse 3, Jan 5th
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.VALOR_ULTIMA_COMPRA(10, '2024-03-06 00:00:00', 1)", 3.2},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.VALOR_ULTIMA_COMPRA(10, '2024-03-05 00:00:00', 0)", 5.0},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.VALOR_ULTIMA_COMPRA(10, '2023-12-01 00:00:00', 0)", 0},
+        {"ZAVRA_MAT.PKG_SOLICITACAO_COMPRA.VALOR_ULTIMA_COMPRA(13, '2024-01-05 00:00:00', 1)", 3.5}, // 140 / 40
     });
 }
 
-TEST_F(StockRoutines, TextThatIsNotADateOrANumberIsRefused) {
-    auto date = evaluate(f->db(), "ZAVRA_MAT__ESTOQUE_ATUAL(10, '05/03/2024', 1)");
-    EXPECT_EQ(date.error.rfind("ORA-01861: ", 0), 0u) << date.error;
-    auto impossible = evaluate(f->db(), "ZAVRA_MAT__ESTOQUE_ATUAL(10, '2023-02-29 00:00:00', 1)");
-    EXPECT_EQ(impossible.error.rfind("ORA-01861: ", 0), 0u) << impossible.error;
-    auto number = evaluate(f->db(), "ZAVRA_MAT__ESTOQUE_ATUAL('dez', '2024-03-05 00:00:00', 1)");
-    EXPECT_EQ(number.error.rfind("ORA-01722: ", 0), 0u) << number.error;
+TEST_P(StockRoutines, TextThatIsNotADateOrANumberIsRefused) {
+    // The file reads its own date text only; PostgreSQL reads a date literal in its input forms and
+    // refuses an impossible one with SQLSTATE 22008, a number with 22P02 (which the data layer
+    // reports as ORA-01847 / ORA-01722).
+    struct Case {
+        const char* expression;
+        const char* fileError;
+        const char* postgresState; // null: PostgreSQL reads it
+    } cases[] = {
+        {"ZAVRA_MAT.ESTOQUE_ATUAL(10, '05/03/2024 x', 1)", "ORA-01861: ", "22007"},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL(10, '2023-02-29 00:00:00', 1)", "ORA-01861: ", "22008"},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL('dez', '2024-03-05 00:00:00', 1)", "ORA-01722: ", "22P02"},
+        {"ZAVRA_MAT.ESTOQUE_ATUAL(10, '05/03/2024', 1)", "ORA-01861: ", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto r = on.evaluate(c.expression);
+        if (GetParam() == Backend::Sqlite) {
+            EXPECT_EQ(r.error.rfind(c.fileError, 0), 0u) << c.expression << ": " << r.error;
+        } else if (c.postgresState) {
+            EXPECT_FALSE(r.ok) << c.expression;
+            EXPECT_EQ(r.sqlstate, c.postgresState) << c.expression << ": " << r.error;
+        }
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, StockRoutines, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         zavra::server::test::backendName);
 
 } // namespace

@@ -1,0 +1,340 @@
+// The server on PostgreSQL: the tables and views come from the same catalog as the file's
+// (server/SchemaCatalog.cpp), written in PostgreSQL's types; the routines, triggers and session
+// objects are the SQL of server/postgres/routines.sql, compiled into the library.
+#include "server/postgres/PostgresServer.h"
+
+#include "platform/db/DatabaseError.h"
+#include "server/PasswordHash.h"
+#include "server/Server.h"
+#include "server/SchemaCatalog.h"
+#include "server/postgres/PostgresSql.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <set>
+
+namespace zavra::server::postgres {
+
+namespace {
+
+const char* const kSchemas[] = {"ZAVRA", "ZAVRA_MAT", "ZAVRA_FIS", "ZAVRA_GER", "ZAVRA_RH", "ZAVRA_MAN"};
+const char* const kSearchPath =
+    "SET LOCAL search_path = \"ZAVRA_MAT\", \"ZAVRA\", \"ZAVRA_FIS\", \"ZAVRA_GER\", \"ZAVRA_RH\", \"ZAVRA_MAN\","
+    " oracle, pg_catalog, public";
+const char* const kGroupRole = "ZAVRA_USUARIOS";
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+// The server's message: its own "ORA-NNNNN: ..." as it is, anything else as PostgreSQL said it.
+[[noreturn]] void fail(pg_conn* c, PGresult* r) {
+    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string message = primary ? primary : PQerrorMessage(c);
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    throw db::DatabaseError(message);
+}
+
+Result exec(pg_conn* c, const std::string& sql) {
+    Result r(PQexec(c, sql.c_str()), &PQclear);
+    const auto status = PQresultStatus(r.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(c, r.get());
+    return r;
+}
+
+Result execParams(pg_conn* c, const std::string& sql, const std::vector<const char*>& values) {
+    Result r(PQexecParams(c, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
+             &PQclear);
+    const auto status = PQresultStatus(r.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(c, r.get());
+    return r;
+}
+
+std::string literal(const std::string& text) {
+    std::string out = "'";
+    for (char ch : text) {
+        out += ch;
+        if (ch == '\'')
+            out += '\'';
+    }
+    return out + "'";
+}
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string qualified(const std::string& schema, const std::string& name) { return quoted(schema) + "." + quoted(name); }
+
+// The catalog's clauses are written for the file with unquoted upper-case names; on PostgreSQL
+// every name is quoted (the conventions keep Oracle's upper-case names).
+std::string quoteNames(const std::string& sql) {
+    static const std::set<std::string> keywords = {"SELECT", "FROM",    "WHERE",  "AS",      "JOIN",       "LEFT",
+                                                   "INNER",  "ON",      "AND",    "OR",      "NOT",        "NULL",
+                                                   "IN",     "IS",      "PRIMARY", "KEY",    "FOREIGN",    "REFERENCES",
+                                                   "UNIQUE", "CHECK",   "DEFAULT", "GENERATED", "ALWAYS",  "STORED"};
+    std::string out;
+    size_t i = 0;
+    while (i < sql.size()) {
+        const char ch = sql[i];
+        if (ch == '\'') {
+            size_t end = sql.find('\'', i + 1);
+            end = end == std::string::npos ? sql.size() : end + 1;
+            out += sql.substr(i, end - i);
+            i = end;
+        } else if (std::isalpha(static_cast<unsigned char>(ch)) || ch == '_') {
+            size_t end = i;
+            while (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_'))
+                ++end;
+            const std::string word = sql.substr(i, end - i);
+            out += keywords.count(word) ? word : quoted(word);
+            i = end;
+        } else {
+            out += ch;
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool isGenerated(const ColumnSpec& c) { return c.extra.find("GENERATED") != std::string::npos; }
+
+// What differs between the file and PostgreSQL in a column: the type, SQLite's NOCASE collation
+// (the routines compare the rights' window and action in upper case instead) and a generated
+// column, which PostgreSQL 15 stores.
+std::string columnDdl(const ColumnSpec& c) {
+    std::string type;
+    if (c.type == "INTEGER" || c.type == "REAL")
+        type = "numeric";
+    else if (c.type == "DATE")
+        type = "oracle.date";
+    else if (c.type == "VARCHAR2")
+        type = "varchar";
+    else if (c.type == "BLOB")
+        type = "bytea";
+    else
+        type = c.type;
+    std::string extra = c.extra;
+    if (auto at = extra.find(" COLLATE NOCASE"); at != std::string::npos)
+        extra.erase(at, 15);
+    if (auto at = extra.find(" VIRTUAL"); at != std::string::npos)
+        extra.replace(at, 8, " STORED");
+    std::string ddl = quoted(c.name) + " " + type + (extra.empty() ? "" : " " + quoteNames(extra));
+    if (c.type == "VARCHAR2" && !isGenerated(c))
+        ddl += " CONSTRAINT " + quoted("LEN$" + c.name + "$" + std::to_string(c.length)) + " CHECK (char_length(" +
+               quoted(c.name) + ") <= " + std::to_string(c.length) + ")";
+    return ddl;
+}
+
+bool isForeignKey(const std::string& constraint) { return constraint.rfind("FOREIGN KEY", 0) == 0; }
+
+std::string tablesDdl() {
+    std::string ddl;
+    std::string foreignKeys;
+    for (const auto& t : schemaTables()) {
+        ddl += "CREATE TABLE " + qualified(t.schema, t.name) + " (\n";
+        std::vector<std::string> parts;
+        for (const auto& c : t.columns)
+            parts.push_back(columnDdl(c));
+        for (const auto& k : t.constraints) {
+            if (isForeignKey(k)) // tables may name tables created after them
+                foreignKeys += "ALTER TABLE " + qualified(t.schema, t.name) + " ADD " + quoteNames(k) + ";\n";
+            else
+                parts.push_back(quoteNames(k));
+        }
+        for (size_t i = 0; i < parts.size(); ++i)
+            ddl += "  " + parts[i] + (i + 1 < parts.size() ? ",\n" : "\n");
+        ddl += ");\n";
+        for (const auto& ix : t.indexes)
+            ddl += "CREATE INDEX " + quoteNames(ix) + ";\n";
+    }
+    ddl += foreignKeys;
+    for (const auto& v : schemaViews())
+        ddl += "CREATE VIEW " + qualified(v.schema, v.name) + " AS " + quoteNames(v.select) + ";\n";
+    ddl += "CREATE SEQUENCE \"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\";\n";
+    return ddl;
+}
+
+std::string rowsDdl() {
+    std::string ddl = "INSERT INTO \"ZAVRA\".\"CONFIG_ZAVRA\" DEFAULT VALUES;\n"
+                      "INSERT INTO \"ZAVRA_MAT\".\"PARAMETRO_MATERIAIS\" DEFAULT VALUES;\n"
+                      "INSERT INTO \"ZAVRA\".\"SEQUENCIA\" (\"NOME\", \"ESQUEMA\", \"ULTIMO_VALOR\", \"INCREMENTO\")"
+                      " VALUES ('SQ_SOLICITACAO_COMPRA', 'ZAVRA_MAT', 0, 1);\n"
+                      "INSERT INTO \"ZAVRA\".\"PARAMETRO_SERVIDOR\" (\"NOME\", \"VALOR\", \"DESCRICAO\") VALUES ('CTB_ONLINE', '0',"
+                      " '1 = verificar a contabilização on-line ao gravar solicitações de compra');\n";
+    for (const auto& m : errorMessages())
+        ddl += "INSERT INTO \"ZAVRA\".\"ERRO_MENSAGEM\" (\"CODIGO_ERRO\", \"MENSAGEM\", \"MENSAGEM_DETALHE\") VALUES (" +
+               literal(m.code) + ", " + literal(m.text) + ", " + (m.detail ? literal(m.detail) : "NULL") + ");\n";
+    return ddl;
+}
+
+// The group role every buyer's login is granted; the role is the cluster's, made once.
+std::string grantsDdl() {
+    std::string ddl = "SELECT pg_advisory_xact_lock(hashtext('zavra-server-group-role'));\n"
+                      "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + std::string(kGroupRole) +
+                      "') THEN CREATE ROLE " + quoted(kGroupRole) + " NOLOGIN; END IF; END $$;\n";
+    for (const char* schema : kSchemas) {
+        ddl += "GRANT USAGE ON SCHEMA " + quoted(schema) + " TO " + quoted(kGroupRole) + ";\n";
+        ddl += "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA " + quoted(schema) + " TO " + quoted(kGroupRole) + ";\n";
+        ddl += "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA " + quoted(schema) + " TO " + quoted(kGroupRole) + ";\n";
+    }
+    // The role hashes are read by SET_ROLE alone; the per-session rows through their views alone.
+    ddl += "REVOKE ALL ON \"ZAVRA\".\"PAPEL\", \"ZAVRA\".\"ZAVRA_SESSION_LINHAS\","
+           " \"ZAVRA_FIS\".\"INCONSISTENCIA_CONTABILIZACAO_LINHAS\" FROM " + quoted(kGroupRole) + ";\n";
+    ddl += "GRANT USAGE, SELECT ON SEQUENCE \"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\" TO " + quoted(kGroupRole) + ";\n";
+    return ddl;
+}
+
+std::string upperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+} // namespace
+
+std::string routineName(const std::string& oracleName) {
+    const std::string name = upperAscii(oracleName);
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos)
+        return quoted(name);
+    std::string rest = name.substr(dot + 1);
+    for (size_t at; (at = rest.find('.')) != std::string::npos;)
+        rest.replace(at, 1, "__");
+    return qualified(name.substr(0, dot), rest);
+}
+
+void install(pg_conn* c, const InstallOptions& options) {
+    if (options.rolePassword.empty())
+        throw db::DatabaseError(20005, "a senha da função ZAVRA_USER não foi informada");
+    const PasswordHash::Record role = PasswordHash::make(options.rolePassword, options.passwordIterations);
+    exec(c, "BEGIN");
+    try {
+        exec(c, kSearchPath);
+        exec(c, "SET LOCAL client_min_messages = warning");
+        exec(c, "CREATE EXTENSION IF NOT EXISTS orafce; CREATE EXTENSION IF NOT EXISTS pgcrypto");
+        Result where = exec(c, "SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace"
+                               " WHERE e.extname = 'pgcrypto'");
+        const std::string pgcrypto = quoted(PQgetvalue(where.get(), 0, 0));
+        std::string ddl;
+        for (const char* schema : kSchemas)
+            ddl += "CREATE SCHEMA " + quoted(schema) + ";\n";
+        exec(c, ddl + tablesDdl());
+        std::string routines = kRoutinesSql;
+        for (size_t at; (at = routines.find("@PGCRYPTO@")) != std::string::npos;)
+            routines.replace(at, 10, pgcrypto);
+        exec(c, routines);
+        exec(c, rowsDdl());
+        const std::string iterations = std::to_string(role.iterations);
+        execParams(c, "INSERT INTO \"ZAVRA\".\"PAPEL\" (\"NOME\", \"SAL\", \"HASH_SENHA\", \"ITERACOES\") VALUES ('ZAVRA_USER', $1, $2, $3)",
+                   {role.saltHex.c_str(), role.hashHex.c_str(), iterations.c_str()});
+        exec(c, grantsDdl());
+        exec(c, "COMMIT");
+    } catch (...) {
+        PQclear(PQexec(c, "ROLLBACK"));
+        throw;
+    }
+}
+
+std::vector<std::string> check(pg_conn* c) {
+    std::vector<std::string> out;
+    // (schema.name -> kind) and (schema.name -> columns) as the database has them
+    Result relations = exec(c, "SELECT n.nspname, r.relname, r.relkind, a.attname FROM pg_class r"
+                               " JOIN pg_namespace n ON n.oid = r.relnamespace"
+                               " LEFT JOIN pg_attribute a ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped"
+                               " WHERE n.nspname IN ('ZAVRA', 'ZAVRA_MAT', 'ZAVRA_FIS', 'ZAVRA_GER', 'ZAVRA_RH', 'ZAVRA_MAN')");
+    std::set<std::string> kinds, columns;
+    for (int i = 0; i < PQntuples(relations.get()); ++i) {
+        const std::string name = std::string(PQgetvalue(relations.get(), i, 0)) + "." + PQgetvalue(relations.get(), i, 1);
+        kinds.insert(name + "/" + PQgetvalue(relations.get(), i, 2));
+        columns.insert(name + "/" + PQgetvalue(relations.get(), i, 3));
+    }
+    auto relationProblems = [&](const std::string& schema, const std::string& name, const char* kind, const char* label,
+                                const std::vector<std::string>& wanted) {
+        const std::string full = schema + "." + name;
+        if (!kinds.count(full + "/" + kind)) {
+            out.push_back(std::string(label) + " " + full + " ausente");
+            return;
+        }
+        for (const auto& column : wanted)
+            if (!columns.count(full + "/" + column))
+                out.push_back(std::string(label) + " " + full + ": coluna " + column + " ausente");
+    };
+    for (const auto& t : schemaTables()) {
+        std::vector<std::string> wanted;
+        for (const auto& col : t.columns)
+            wanted.push_back(col.name);
+        relationProblems(t.schema, t.name, "r", "tabela", wanted);
+        for (const auto& ix : t.indexes) {
+            const std::string name = ix.substr(0, ix.find(' '));
+            if (!kinds.count(t.schema + "." + name + "/i"))
+                out.push_back("índice " + t.schema + "." + name + " ausente");
+        }
+    }
+    for (const auto& v : schemaViews())
+        relationProblems(v.schema, v.name, "v", "visão", v.columns);
+    relationProblems("ZAVRA", "ZAVRA_SESSION", "v", "visão", {"NAME", "C_VALUE", "N_VALUE"});
+    relationProblems("ZAVRA_FIS", "INCONSISTENCIA_CONTABILIZACAO", "v", "visão",
+                     {"CODIGO_EMPRESA", "DATA", "CHAVE", "ESPECIE", "DOCUMENTO", "DESCRICAO_ERRO"});
+    if (!kinds.count("ZAVRA_MAT.SQ_SOLICITACAO_COMPRA/S"))
+        out.push_back("seqüência ZAVRA_MAT.SQ_SOLICITACAO_COMPRA ausente");
+
+    Result routines = exec(c, "SELECT n.nspname || '.' || p.proname FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace"
+                              " WHERE n.nspname IN ('ZAVRA', 'ZAVRA_MAT', 'ZAVRA_FIS')");
+    std::set<std::string> found;
+    for (int i = 0; i < PQntuples(routines.get()); ++i)
+        found.insert(PQgetvalue(routines.get(), i, 0));
+    for (const std::string& name : routineNames()) {
+        if (name.find('.') == std::string::npos)
+            continue; // USER and SET_ROLE: the data layer's and ZAVRA.SET_ROLE below
+        std::string pgName = routineName(name);
+        pgName.erase(std::remove(pgName.begin(), pgName.end(), '"'), pgName.end());
+        if (!found.count(pgName))
+            out.push_back("rotina " + name + " ausente");
+    }
+    if (!found.count("ZAVRA.SET_ROLE"))
+        out.push_back("rotina ZAVRA.SET_ROLE ausente");
+
+    Result triggers = exec(c, "SELECT tgname FROM pg_trigger WHERE NOT tgisinternal");
+    std::set<std::string> triggerNames;
+    for (int i = 0; i < PQntuples(triggers.get()); ++i)
+        triggerNames.insert(PQgetvalue(triggers.get(), i, 0));
+    for (const char* trigger : {"SOLICITACAO_COMPRA_CTB_ONLINE_INS", "SOLICITACAO_COMPRA_CTB_ONLINE_UPD",
+                                "CONFIG_ZAVRA_UMA_LINHA", "PARAMETRO_MATERIAIS_UMA_LINHA"})
+        if (!triggerNames.count(trigger))
+            out.push_back(std::string("gatilho ") + trigger + " ausente");
+    if (!out.empty())
+        return out;
+
+    auto count = [&](const char* sql) { return std::stoll(PQgetvalue(exec(c, sql).get(), 0, 0)); };
+    if (count("SELECT count(*) FROM \"ZAVRA\".\"CONFIG_ZAVRA\"") != 1)
+        out.push_back("ZAVRA.CONFIG_ZAVRA deve ter exatamente uma linha");
+    if (count("SELECT count(*) FROM \"ZAVRA_MAT\".\"PARAMETRO_MATERIAIS\"") != 1)
+        out.push_back("ZAVRA_MAT.PARAMETRO_MATERIAIS deve ter exatamente uma linha");
+    if (count("SELECT count(*) FROM \"ZAVRA\".\"PAPEL\" WHERE \"NOME\" = 'ZAVRA_USER'") != 1)
+        out.push_back("função ZAVRA_USER ausente");
+    if (count("SELECT count(*) FROM \"ZAVRA\".\"PARAMETRO_SERVIDOR\" WHERE \"NOME\" = 'CTB_ONLINE'") != 1)
+        out.push_back("parâmetro CTB_ONLINE ausente");
+    if (count("SELECT count(*) FROM \"ZAVRA\".\"ERRO_MENSAGEM\"") < 1)
+        out.push_back("tabela de mensagens de erro vazia");
+    if (count("SELECT count(*) FROM pg_roles WHERE rolname = 'ZAVRA_USUARIOS'") != 1)
+        out.push_back("papel ZAVRA_USUARIOS ausente");
+    return out;
+}
+
+void prepareSession(pg_conn* c, const db::PostgresSessionInfo&) {
+    // The user is the login (USER is upper(session_user)); nothing else to take from the info.
+    exec(c, "DO $$ BEGIN IF to_regprocedure('\"ZAVRA\".\"PREPARA_SESSAO\"()') IS NOT NULL THEN"
+            " PERFORM \"ZAVRA\".\"PREPARA_SESSAO\"(); END IF; END $$");
+}
+
+void registerSessionHook() {
+    db::PostgresExtension extension;
+    extension.name = "zavra-server";
+    extension.prepareSession = prepareSession;
+    db::registerPostgresExtension(std::move(extension));
+}
+
+} // namespace zavra::server::postgres

@@ -1,0 +1,52 @@
+#pragma once
+// The database server on PostgreSQL: the same schemas, tables, views, sequence, routines,
+// triggers, rows of a new database, role and session state as the embedded file, created in a
+// PostgreSQL database so any client of the server sees the same database. docs/server.md,
+// section "On PostgreSQL", says what differs from the file.
+//
+// Every function takes a connection nobody else uses meanwhile; any thread.
+#include "platform/db/PostgresExtension.h"
+
+#include <string>
+#include <vector>
+
+struct pg_conn;
+struct sqlite3;
+
+namespace zavra::server::postgres {
+
+struct InstallOptions {
+    // The password of the role ZAVRA_USER. Only a salted hash of it reaches the database.
+    std::string rolePassword;
+    int passwordIterations = 20000;
+};
+
+// Creates everything on a database without the server (the orafce and pgcrypto extensions are
+// created when missing), in one transaction: nothing is left on failure. The connection must be
+// allowed to create schemas, extensions and roles (the group role ZAVRA_USUARIOS is created when
+// the cluster has none). Throws zavra::db::DatabaseError.
+void install(pg_conn* connection, const InstallOptions& options);
+
+// What is missing or wrong on a database ("tabela ZAVRA_MAT.MATERIAL: coluna NOME ausente", ...);
+// empty when the server is complete. Throws zavra::db::DatabaseError when the database cannot be read.
+std::vector<std::string> check(pg_conn* connection);
+
+// Prepares a freshly connected session (company 0, no roles, no rows left by an earlier backend
+// of the same process id). A database without the server is left alone, so an empty database can
+// be connected to and installed on. Throws zavra::db::DatabaseError.
+void prepareSession(pg_conn* connection, const db::PostgresSessionInfo& info);
+
+// Registers prepareSession as the data layer's PostgreSQL session hook (idempotent).
+void registerSessionHook();
+
+// The name of a routine on PostgreSQL: "ZAVRA_MAT.PKG_ORDEM_COMPRA.QUANTIDADE_PENDENTE" is
+// "ZAVRA_MAT"."PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE" (quoted, upper case).
+std::string routineName(const std::string& oracleName);
+
+// Replaces every row of the server's tables on PostgreSQL with the rows of an embedded database
+// file (the same tables), in one transaction, triggers and foreign keys suspended while loading
+// (the file's rows are already checked): the way a test's rows reach both backends.
+// Throws zavra::db::DatabaseError.
+void copyRows(sqlite3* from, pg_conn* to);
+
+} // namespace zavra::server::postgres

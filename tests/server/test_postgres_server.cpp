@@ -1,0 +1,110 @@
+// The server on PostgreSQL: the installer, the check, the session state private to each
+// connection, the role's password and the on-line posting check.
+#include "PostgresTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/db/DatabaseError.h"
+
+#include <algorithm>
+
+using namespace zavra::server::test;
+namespace pg = zavra::server::postgres;
+
+namespace {
+
+class PostgresServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (postgresConninfo().empty())
+            GTEST_SKIP() << kNoPostgres;
+        db = std::make_unique<ScratchDatabase>();
+        admin = db->installed();
+    }
+    std::unique_ptr<ScratchDatabase> db;
+    pg_conn* admin = nullptr;
+};
+
+TEST_F(PostgresServer, InstallsACompleteServerAndTheCheckSeesWhatIsMissing) {
+    EXPECT_EQ(pg::check(admin), std::vector<std::string>{});
+    ASSERT_EQ(run(admin, "ALTER TABLE \"ZAVRA_MAT\".\"MATERIAL\" DROP COLUMN \"LEAD_TIME\";"
+                         " DROP FUNCTION \"ZAVRA_MAT\".\"CUSTO_MEDIO\"; DROP VIEW \"ZAVRA_MAT\".\"V_ALMOXARIFADO\""), "");
+    const auto problems = pg::check(admin);
+    for (const char* wanted : {"tabela ZAVRA_MAT.MATERIAL: coluna LEAD_TIME ausente", "rotina ZAVRA_MAT.CUSTO_MEDIO ausente",
+                               "visão ZAVRA_MAT.V_ALMOXARIFADO ausente"})
+        EXPECT_NE(std::find(problems.begin(), problems.end(), wanted), problems.end()) << wanted;
+}
+
+// Error field of the last failed statement.
+std::string failure(pg_conn* c, const std::string& sql, int field) {
+    PGresult* r = PQexec(c, sql.c_str());
+    const char* v = PQresultStatus(r) == PGRES_FATAL_ERROR ? PQresultErrorField(r, field) : nullptr;
+    std::string out = v ? v : "";
+    PQclear(r);
+    return out;
+}
+
+TEST_F(PostgresServer, TablesRefuseWhatTheFileRefuses) {
+    struct Case {
+        const char* statement;
+        int field;
+        const char* expected; // empty: accepted
+    } cases[] = {
+        {"INSERT INTO \"ZAVRA\".\"CONFIG_ZAVRA\" DEFAULT VALUES", PG_DIAG_MESSAGE_PRIMARY,
+         "ORA-20004: a configuração ZAVRA.CONFIG_ZAVRA tem uma única linha"},
+        {"INSERT INTO \"ZAVRA_MAT\".\"PARAMETRO_MATERIAIS\" DEFAULT VALUES", PG_DIAG_MESSAGE_PRIMARY,
+         "ORA-20004: a configuração ZAVRA_MAT.PARAMETRO_MATERIAIS tem uma única linha"},
+        // Limits count characters: three accented letters fit in three.
+        {"INSERT INTO \"UNIDADE_MEDIDA\" VALUES ('ÀÉÎ', 'ACENTOS')", PG_DIAG_CONSTRAINT_NAME, ""},
+        {"INSERT INTO \"UNIDADE_MEDIDA\" VALUES ('ABCD', 'LONGA')", PG_DIAG_CONSTRAINT_NAME, "LEN$CODIGO_UNIDADE_MEDIDA$3"},
+        {"INSERT INTO \"MATERIAL\" (\"CODIGO_MATERIAL\", \"NOME\", \"CODIGO_UNIDADE_MEDIDA\", \"CODIGO_FAMILIA\","
+         " \"CODIGO_GRUPO\", \"CODIGO_ALMOXARIFADO\") VALUES (1, 'SEM GRUPO', 'ÀÉÎ', 1, 1, 1)",
+         PG_DIAG_SQLSTATE, "23503"},
+        {"INSERT INTO \"EMPRESA\" (\"CODIGO_EMPRESA\", \"RAZAO_SOCIAL\") VALUES (1, NULL)", PG_DIAG_SQLSTATE, "23502"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failure(admin, c.statement, c.field), c.expected) << c.statement;
+    // The generated column follows its source.
+    ASSERT_EQ(run(admin, "INSERT INTO \"EMPRESA\" (\"CODIGO_EMPRESA\", \"RAZAO_SOCIAL\") VALUES (1, 'UM')"), "");
+    EXPECT_EQ(pg::check(admin), std::vector<std::string>{});
+}
+
+TEST_F(PostgresServer, BuyersReachTheDataButNotTheRoleHashes) {
+    ScratchDatabase::ensureLogin(admin, "COMPRADOR");
+    pg_conn* buyer = db->connect("COMPRADOR");
+    EXPECT_EQ(run(buyer, "SELECT count(*) FROM \"MATERIAL\""), "");
+    EXPECT_EQ(run(buyer, "SELECT nextval('\"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"')"), "");
+    EXPECT_NE(run(buyer, "SELECT * FROM \"ZAVRA\".\"PAPEL\""), "");
+    EXPECT_NE(run(buyer, "SELECT * FROM \"ZAVRA\".\"ZAVRA_SESSION_LINHAS\""), "");
+    EXPECT_EQ(evaluate(buyer, "upper(session_user)").text, "COMPRADOR");
+}
+
+TEST_F(PostgresServer, ANewSessionStartsWithoutRowsLeftUnderItsProcess) {
+    pg_conn* session = db->connect();
+    const std::string pid = std::to_string(PQbackendPID(session));
+    // Rows a dead backend of the same process id left behind.
+    ASSERT_EQ(run(admin, "INSERT INTO \"ZAVRA\".\"ZAVRA_SESSION_LINHAS\" (\"PID\", \"NAME\") VALUES (" + pid + ", 'VELHA')"), "");
+    ASSERT_EQ(run(admin, "INSERT INTO \"ZAVRA_FIS\".\"INCONSISTENCIA_CONTABILIZACAO_LINHAS\" (\"PID\", \"CHAVE\") VALUES (" +
+                             pid + ", 1)"), "");
+    EXPECT_EQ(evaluate(session, "count(*) FROM \"ZAVRA_SESSION\"").number, 1.0);
+    pg::prepareSession(session, {});
+    EXPECT_EQ(evaluate(session, "count(*) FROM \"ZAVRA_SESSION\"").number, 0.0);
+    EXPECT_EQ(evaluate(session, "count(*) FROM \"INCONSISTENCIA_CONTABILIZACAO\"").number, 0.0);
+}
+
+TEST(PostgresServerSession, ADatabaseWithoutTheServerCanBeConnectedToAndInstalledOn) {
+    if (postgresConninfo().empty())
+        GTEST_SKIP() << kNoPostgres;
+    ScratchDatabase db;
+    pg_conn* c = db.connect(); // runs the session preparation on an empty database
+    EXPECT_FALSE(pg::check(c).empty());
+    EXPECT_THROW(pg::install(c, {"", 1000}), zavra::db::DatabaseError); // no password: nothing made
+    EXPECT_EQ(evaluate(c, "count(*) FROM pg_namespace WHERE nspname = 'ZAVRA'").number, 0.0);
+    pg::install(c, {"SENHA0DE0TESTE", 1000});
+    EXPECT_EQ(pg::check(c), std::vector<std::string>{});
+    // A second install fails whole and leaves the first as it was.
+    EXPECT_THROW(pg::install(c, {"SENHA0DE0TESTE", 1000}), zavra::db::DatabaseError);
+    EXPECT_EQ(pg::check(c), std::vector<std::string>{});
+}
+
+} // namespace
