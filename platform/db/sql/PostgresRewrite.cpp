@@ -243,7 +243,17 @@ void PostgresRewrite::functions(Nodes& seq) {
             }
             continue;
         }
-        if (givesDate(name, kids)) {
+        if (givesDate(name, kids) || name.isWord("MONTHS_BETWEEN")) {
+            // A bind given to a date function is a date: typed so, PostgreSQL neither picks an
+            // overload by guess nor gives the same bind another type elsewhere in the statement.
+            std::vector<Nodes> args = arguments(std::move(kids));
+            for (size_t k = 0; k < args.size() && k < 2; ++k)
+                if ((k == 0 || name.isWord("MONTHS_BETWEEN")) && !name.isWord("TO_DATE") && args[k].size() == 1 &&
+                    args[k][0].isLeaf(Token::Kind::Bind))
+                    args[k].push_back(makeLeaf(Token::Kind::Raw, kDateCast, ""));
+            seq[i + 1].kids = joinArguments(std::move(args));
+            if (name.isWord("MONTHS_BETWEEN"))
+                continue;
             seq.insert(seq.begin() + static_cast<long>(i + 2), makeLeaf(Token::Kind::Raw, kDateCast, ""));
             i += 2;
             continue;

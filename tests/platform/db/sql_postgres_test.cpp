@@ -183,6 +183,15 @@ TEST_F(PostgresStatements, DatesOfTheTablesAndOfTheBinds) {
     EXPECT_EQ(db->run("SELECT NVL(DATA_VISTO, TO_DATE('31/12/2023','DD/MM/YYYY')) D FROM ZAVRA_MAT.MATERIAL "
                       "WHERE CODIGO_MATERIAL = 2"),
               "date 2023-12-31 00:00:00");
+    // A date bind sent as text, given to a date function and compared with a column.
+    const PgBinds march{{"D", "2024-03-15 10:30:00"}};
+    EXPECT_EQ(db->run("SELECT LAST_DAY(:D) L, TRUNC(:D, 'MM') T, MONTHS_BETWEEN(:D, DATA_VISTO) M "
+                      "FROM ZAVRA_MAT.MATERIAL WHERE DATA_VISTO <= :D AND CODIGO_MATERIAL = 1",
+                      march),
+              "date 2024-03-31 10:30:00|date 2024-03-01 00:00:00|" +
+                  db->run("SELECT MONTHS_BETWEEN(TO_DATE('15/03/2024 10:30','DD/MM/YYYY HH24:MI'), "
+                          "TO_DATE('01/03/2024','DD/MM/YYYY')) M FROM DUAL"));
+    EXPECT_EQ(db->run("SELECT ADD_MONTHS(:D, -1) - 1 D FROM DUAL", march), "date 2024-02-14 10:30:00");
 }
 
 TEST_F(PostgresStatements, WritesAsOracleDoes) {
