@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace zavra::db::sql {
 
@@ -59,6 +60,19 @@ Nodes joinArguments(std::vector<Nodes> args) {
         out.insert(out.end(), args[k].begin(), args[k].end());
     }
     return out;
+}
+
+void castType(Node& type) {
+    static const std::pair<const char*, const char*> types[] = {
+        {"NUMBER", "numeric"}, {"INTEGER", "numeric"}, {"INT", "numeric"},     {"FLOAT", "numeric"},
+        {"DATE", "oracle.date"}, {"VARCHAR2", "varchar"}, {"VARCHAR", "varchar"}, {"CHAR", "char"},
+        {"TIMESTAMP", "timestamp"}};
+    for (const auto& [oracle, postgres] : types)
+        if (type.isWord(oracle)) {
+            type.tok.kind = Token::Kind::Raw;
+            type.tok.text = postgres;
+            return;
+        }
 }
 
 // An operand known to be a date: SYSDATE, a date literal, or a value the dialect cast to one.
@@ -225,6 +239,13 @@ void PostgresRewrite::functions(Nodes& seq) {
             continue;
         Node& name = seq[i];
         Nodes& kids = seq[i + 1].kids;
+        if (name.isWord("CAST")) {
+            // CAST(x AS type): Oracle's types by the names the server gives them.
+            for (size_t k = 0; k + 1 < kids.size(); ++k)
+                if (kids[k].isWord("AS") && kids[k + 1].isLeaf(Token::Kind::Word))
+                    castType(kids[k + 1]);
+            continue;
+        }
         if (name.isWord("NVL")) {
             name.tok.text = "COALESCE";
             continue;

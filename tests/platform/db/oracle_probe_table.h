@@ -41,6 +41,8 @@ inline const std::vector<OracleProbe>& oracleProbes() {
         {"SELECT 1 A FROM DUAL WHERE '10' > '9'", ""}, // two texts compare as texts
         {"SELECT 1 A FROM DUAL WHERE 10 > 'x'", "ORA-01722"},
         {"SELECT 'a' || NULL || 'b' A FROM DUAL", "ab"},
+        {"SELECT CAST('1.50' AS NUMBER) A, CAST(5 AS VARCHAR2(10)) || 'x' B, CAST(7 AS NUMBER(5, 2)) / 2 C FROM DUAL",
+         "1.5|5x|3.5"},
         {"SELECT NULL || NULL A, '' || '' B FROM DUAL", "NULL|NULL"},
         {"SELECT 1 A FROM DUAL WHERE '' IS NULL", "1"},
         {"SELECT NVL(NULL, 'x') A, NVL('', 'y') B, NVL(NULL, 2) C FROM DUAL", "x|y|2"},
