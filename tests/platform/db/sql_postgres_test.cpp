@@ -133,6 +133,29 @@ TEST_F(PostgresProbes, GiveOraclesAnswers) {
     }
 }
 
+// The same table on the embedded server's dialect (an in-memory SQLite database with the Oracle
+// functions), whose dates are stored as text 'Y-M-D h:m:s'.
+TEST(SqliteProbes, GiveOraclesAnswers) {
+    for (const OracleProbe& p : oracleProbes()) {
+        std::string expected = p.expected;
+        for (size_t at = expected.find("date "); at != std::string::npos; at = expected.find("date ", at))
+            expected.erase(at, 5);
+        SqlTestDb db;
+        std::string got;
+        try {
+            const std::vector<Row> rows = db.run(p.statement);
+            for (size_t r = 0; r < rows.size(); ++r) {
+                got += r > 0 ? ";" : "";
+                for (size_t c = 0; c < rows[r].size(); ++c)
+                    got += (c > 0 ? "|" : "") + rows[r][c];
+            }
+        } catch (const std::exception& e) {
+            got = std::string(e.what()).substr(0, 9);
+        }
+        EXPECT_EQ(got, expected) << p.statement;
+    }
+}
+
 TEST_F(PostgresProbes, ResultColumnsCarryOraclesNames) {
     db->exec("CREATE TABLE \"ZAVRA_MAT\".\"GRUPO\" (\"CODIGO_GRUPO\" numeric, \"NOME\" varchar)");
     EXPECT_EQ(db->columnNames("select g.codigo_grupo, g.nome \"Nome\", count(*) from zavra_mat.grupo g "
