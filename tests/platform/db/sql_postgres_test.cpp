@@ -52,12 +52,14 @@ TEST(PostgresDialect, WritesNamesRoutinesAndBindsAsTheServerHasThem) {
         {"INSERT INTO ZAVRA_MAT.SOLICITACAO_COMPRA (NUMERO, COPIA) VALUES "
          "(ZAVRA_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL, ZAVRA_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL)",
          "INSERT INTO \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\" (\"NUMERO\", \"COPIA\") VALUES "
-         "(nextval('\"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"'), currval('\"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"'))"},
+         "(nextval('\"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"'), "
+         "currval('\"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"'))"},
         // Pseudo-columns.
         {"SELECT USER, SYSDATE FROM DUAL",
          "SELECT upper(session_user) AS \"USER\", localtimestamp(0)::oracle.date AS \"SYSDATE\""},
         // DELETE without FROM; a subquery in FROM gets a name.
-        {"DELETE ZAVRA.ZAVRA_SESSION WHERE NAME = 'X'", "DELETE FROM \"ZAVRA\".\"ZAVRA_SESSION\" WHERE \"NAME\" = 'X'"},
+        {"DELETE ZAVRA.ZAVRA_SESSION WHERE NAME = 'X'",
+         "DELETE FROM \"ZAVRA\".\"ZAVRA_SESSION\" WHERE \"NAME\" = 'X'"},
         {"SELECT COUNT(*) FROM (SELECT 1 X FROM DUAL)",
          "SELECT count(*) AS \"COUNT(*)\" FROM (SELECT 1 AS \"X\") \"SUBCONSULTA$1\""},
         // Division as decimals; || keeps Oracle's NULL as ''.
@@ -90,7 +92,8 @@ TEST(PostgresDialect, SqliteTextIsUnchanged) {
 
 TEST(PostgresDialect, RoutineCatalogIsTheCallersOwn) {
     ListCatalog only{"ZAVRA_MAT.SALDO"};
-    EXPECT_EQ(pg("SELECT ZAVRA_MAT.SALDO(1) S FROM DUAL", only), "SELECT \"ZAVRA_MAT\".\"SALDO\"(1) AS \"S\"");
+    EXPECT_EQ(pg("SELECT ZAVRA_MAT.SALDO(1) S FROM DUAL", only),
+              "SELECT \"ZAVRA_MAT\".\"SALDO\"(1) AS \"S\"");
     try {
         pg("SELECT ZAVRA_MAT.ENTRADAS(1) S FROM DUAL", only);
         ADD_FAILURE() << "an unknown routine translated";
@@ -112,8 +115,7 @@ bool sameError(const std::string& oracleCode, const std::string& sqlState) {
 class PostgresProbes : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (testClusterConninfo().empty())
-            GTEST_SKIP() << skipWithoutCluster();
+        if (testClusterConninfo().empty()) GTEST_SKIP() << skipWithoutCluster();
         db = std::make_unique<PgScratch>();
     }
     std::unique_ptr<PgScratch> db;
@@ -161,7 +163,8 @@ TEST_F(PostgresProbes, ResultColumnsCarryOraclesNames) {
     EXPECT_EQ(db->columnNames("select g.codigo_grupo, g.nome \"Nome\", count(*) from zavra_mat.grupo g "
                               "group by g.codigo_grupo, g.nome"),
               (std::vector<std::string>{"CODIGO_GRUPO", "Nome", "COUNT(*)"}));
-    EXPECT_EQ(db->columnNames("SELECT * FROM ZAVRA_MAT.GRUPO"), (std::vector<std::string>{"CODIGO_GRUPO", "NOME"}));
+    EXPECT_EQ(db->columnNames("SELECT * FROM ZAVRA_MAT.GRUPO"),
+              (std::vector<std::string>{"CODIGO_GRUPO", "NOME"}));
 }
 
 // The shapes of the module's statements on a few tables of the server's layout.
@@ -169,8 +172,7 @@ class PostgresStatements : public PostgresProbes {
 protected:
     void SetUp() override {
         PostgresProbes::SetUp();
-        if (!db)
-            return;
+        if (!db) return;
         db->exec("CREATE TABLE \"ZAVRA_MAT\".\"MATERIAL\" (\"CODIGO_MATERIAL\" numeric PRIMARY KEY, "
                  "\"NOME\" varchar, \"CODIGO_GRUPO\" numeric, \"DATA_VISTO\" oracle.date)");
         db->exec("CREATE TABLE \"ZAVRA_MAT\".\"ESTOQUE\" (\"CODIGO_MATERIAL\" numeric, "
@@ -196,10 +198,12 @@ TEST_F(PostgresStatements, OuterJoinHavingAndDecodeOfABind) {
 }
 
 TEST_F(PostgresStatements, DatesOfTheTablesAndOfTheBinds) {
-    EXPECT_EQ(db->run("SELECT CODIGO_MATERIAL FROM ZAVRA_MAT.MATERIAL WHERE DATA_VISTO >= TO_DATE(:D, 'DD/MM/YYYY') "
-                      "ORDER BY 1",
-                      {{"D", "01/02/2024"}}),
-              "1");
+    EXPECT_EQ(
+        db->run(
+            "SELECT CODIGO_MATERIAL FROM ZAVRA_MAT.MATERIAL WHERE DATA_VISTO >= TO_DATE(:D, 'DD/MM/YYYY') "
+            "ORDER BY 1",
+            {{"D", "01/02/2024"}}),
+        "1");
     EXPECT_EQ(db->run("SELECT DATA_VISTO + 1 D, DATA_VISTO - TO_DATE('01/01/2024','DD/MM/YYYY') N "
                       "FROM ZAVRA_MAT.MATERIAL WHERE CODIGO_MATERIAL = 3"),
               "date 2024-01-16 00:00:00|14");
@@ -218,19 +222,22 @@ TEST_F(PostgresStatements, DatesOfTheTablesAndOfTheBinds) {
 }
 
 TEST_F(PostgresStatements, WritesAsOracleDoes) {
-    db->run("UPDATE ZAVRA_MAT.MATERIAL M SET M.NOME = M.NOME || '' || NULL WHERE M.CODIGO_MATERIAL = :C", {{"C", "1"}});
+    db->run("UPDATE ZAVRA_MAT.MATERIAL M SET M.NOME = M.NOME || '' || NULL WHERE M.CODIGO_MATERIAL = :C",
+            {{"C", "1"}});
     db->run("UPDATE ZAVRA_MAT.MATERIAL SET NOME = '' WHERE CODIGO_MATERIAL = 2");
-    EXPECT_EQ(db->run("SELECT NOME FROM ZAVRA_MAT.MATERIAL WHERE NOME IS NULL OR CODIGO_MATERIAL = 1 ORDER BY 1"),
-              "Parafuso;NULL");
+    EXPECT_EQ(
+        db->run("SELECT NOME FROM ZAVRA_MAT.MATERIAL WHERE NOME IS NULL OR CODIGO_MATERIAL = 1 ORDER BY 1"),
+        "Parafuso;NULL");
     db->run("DELETE ZAVRA_MAT.ESTOQUE WHERE ESTOQUE_ATUAL = 0");
     EXPECT_EQ(db->run("SELECT COUNT(*) FROM ZAVRA_MAT.ESTOQUE"), "2");
     db->run("INSERT INTO ZAVRA_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ESTOQUE_ATUAL) "
             "VALUES (ZAVRA_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL, ZAVRA_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL, 1)");
     db->run("INSERT INTO ZAVRA_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ESTOQUE_ATUAL) "
             "VALUES (ZAVRA_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL, 9, 2)");
-    EXPECT_EQ(db->run("SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO FROM ZAVRA_MAT.ESTOQUE WHERE ESTOQUE_ATUAL >= 1 "
-                      "AND ESTOQUE_ATUAL <= 2 ORDER BY 1"),
-              "1|1;2|9");
+    EXPECT_EQ(
+        db->run("SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO FROM ZAVRA_MAT.ESTOQUE WHERE ESTOQUE_ATUAL >= 1 "
+                "AND ESTOQUE_ATUAL <= 2 ORDER BY 1"),
+        "1|1;2|9");
     EXPECT_EQ(db->run("SELECT ZAVRA_MAT.SQ_SOLICITACAO_COMPRA.CURRVAL FROM DUAL"), "2");
 }
 
@@ -264,7 +271,8 @@ TEST_F(PostgresProbes, EveryCorpusStatementIsPostgresSyntax) {
             const bool query = s.returnsRows || s.sql.rfind("SELECT", 0) == 0;
             const std::string function = "CREATE OR REPLACE FUNCTION pg_temp.corpus_check(" + params +
                                          ") RETURNS void LANGUAGE plpgsql AS $corpus$ BEGIN " +
-                                         (query ? "PERFORM * FROM (" + s.sql + ") q" : s.sql) + "; END $corpus$";
+                                         (query ? "PERFORM * FROM (" + s.sql + ") q" : s.sql) +
+                                         "; END $corpus$";
             try {
                 db->exec(function);
             } catch (const std::exception& ex) {
@@ -292,7 +300,8 @@ TEST_F(PostgresProbes, CorpusStatementsOfTablesRunOnTheServersTables) {
     }
     db->exec("CREATE SEQUENCE \"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"");
     // The session's own tables (the server keeps them per connection).
-    db->exec("CREATE TABLE \"ZAVRA\".\"ZAVRA_SESSION\" (\"NAME\" varchar, \"C_VALUE\" varchar, \"N_VALUE\" numeric)");
+    db->exec("CREATE TABLE \"ZAVRA\".\"ZAVRA_SESSION\" (\"NAME\" varchar, \"C_VALUE\" varchar, \"N_VALUE\" "
+             "numeric)");
     db->exec("CREATE TABLE \"ZAVRA_FIS\".\"INCONSISTENCIA_CONTABILIZACAO\" (\"CODIGO_EMPRESA\" numeric, "
              "\"DATA\" oracle.date, \"CHAVE\" numeric, \"ESPECIE\" varchar, \"DOCUMENTO\" varchar, "
              "\"DESCRICAO_ERRO\" varchar)");
