@@ -103,6 +103,9 @@ public:
     PgScratch(const PgScratch&) = delete;
     PgScratch& operator=(const PgScratch&) = delete;
 
+    // A conninfo of the scratch database, for a second session.
+    std::string conninfo() const { return conninfoWithDatabase(testClusterConninfo(), m_name); }
+
     // Plain PostgreSQL text (tables and rows of a test).
     void exec(const std::string& sql) { m_conn->exec(sql); }
     PGconn* handle() const { return m_conn->handle(); }

@@ -65,6 +65,11 @@ TEST(PostgresDialect, WritesNamesRoutinesAndBindsAsTheServerHasThem) {
         // Division as decimals; || keeps Oracle's NULL as ''.
         {"SELECT A / 2, 'a' || B FROM T",
          "SELECT \"A\"::numeric / 2 AS \"A/2\", nullif(concat('a', \"B\"), '') AS \"'A'||B\" FROM \"T\""},
+        // Rows read for update stay locked (SQLite drops the clause).
+        {"SELECT NOME FROM ZAVRA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :C FOR UPDATE OF NOME NOWAIT",
+         "SELECT \"NOME\" AS \"NOME\" FROM \"ZAVRA_MAT\".\"MATERIAL\" WHERE \"CODIGO_MATERIAL\" = $1 FOR "
+         "UPDATE "
+         "NOWAIT"},
         // ORDER BY is left alone: PostgreSQL puts NULLs where Oracle does.
         {"SELECT A FROM T ORDER BY A DESC", "SELECT \"A\" AS \"A\" FROM \"T\" ORDER BY \"A\" DESC"},
     };
@@ -239,6 +244,26 @@ TEST_F(PostgresStatements, WritesAsOracleDoes) {
                 "AND ESTOQUE_ATUAL <= 2 ORDER BY 1"),
         "1|1;2|9");
     EXPECT_EQ(db->run("SELECT ZAVRA_MAT.SQ_SOLICITACAO_COMPRA.CURRVAL FROM DUAL"), "2");
+}
+
+TEST_F(PostgresStatements, RowsReadForUpdateStayLockedAgainstAnotherSession) {
+    db->exec("BEGIN");
+    EXPECT_EQ(
+        db->run("SELECT NOME FROM ZAVRA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :C FOR UPDATE", {{"C", "1"}}),
+        "Parafuso");
+    PgConn other(db->conninfo());
+    const std::string nowait =
+        translate("SELECT NOME FROM ZAVRA_MAT.MATERIAL WHERE CODIGO_MATERIAL = 1 FOR UPDATE "
+                  "NOWAIT",
+                  Catalog(), Dialect::PostgreSQL)
+            .statements.front()
+            .sql;
+    PGresult* r = PQexec(other.handle(), nowait.c_str());
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    EXPECT_EQ(std::string(state ? state : "none"), "55P03")
+        << "the row was not locked: " << nowait; // ORA-00054
+    PQclear(r);
+    db->exec("COMMIT");
 }
 
 TEST_F(PostgresProbes, CurrvalBeforeNextvalFailsAsOracle) {
