@@ -1,6 +1,7 @@
 // What only the PostgreSQL connection does: its errors, choosing the server from a connection
 // string, preparing each session, the routines it reads from the server, values by column type,
-// a lost connection, another session's lock, and session rows private to each connection.
+// a lost connection, another session's lock, and the server's session rows private to each
+// connection.
 #include "DbTestSupport.h"
 
 #include "platform/db/Connections.h"
@@ -8,6 +9,7 @@
 #include "platform/db/PostgresErrors.h"
 #include "platform/db/PostgresExtension.h"
 #include "platform/db/UnitOfWork.h"
+#include "server/postgres/PostgresServer.h"
 
 #include <libpq-fe.h>
 
@@ -444,16 +446,25 @@ TEST_F(PostgresTest, AnotherSessionsLockTimesOut) {
     EXPECT_EQ(errorOf(*r, update, p), "ORA-16000: banco de dados aberto para acesso somente leitura");
 }
 
-// The session rows as the server keeps them: a view over rows keyed by the server process, so a
-// schema-qualified name reaches only the connection's own rows.
+// The server's session rows: ZAVRA.ZAVRA_SESSION and ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO are
+// views over rows keyed by the server process, so a schema-qualified name reaches only the
+// connection's own rows; the server's session hook clears what an earlier process left.
 TEST_F(PostgresTest, SessionRowsArePrivateToEachConnection) {
-    zavra::test::detail::Admin(scratch->spec()).run(R"(
-        CREATE SCHEMA "ZAVRA";
-        CREATE TABLE "ZAVRA"."SESSAO_LINHAS" ("PID" integer NOT NULL DEFAULT pg_backend_pid(),
-                                              "NAME" varchar, "C_VALUE" varchar, "N_VALUE" numeric);
-        CREATE VIEW "ZAVRA"."ZAVRA_SESSION" AS
-            SELECT "NAME", "C_VALUE", "N_VALUE" FROM "ZAVRA"."SESSAO_LINHAS" WHERE "PID" = pg_backend_pid();
-    )");
+    {
+        PGconn* raw = PQconnectdb(scratch->spec().c_str());
+        ASSERT_EQ(PQstatus(raw), CONNECTION_OK);
+        server::postgres::InstallOptions options;
+        options.rolePassword = "senha de teste";
+        options.passwordIterations = 10;
+        try {
+            server::postgres::install(raw, options);
+        } catch (...) {
+            PQfinish(raw);
+            throw;
+        }
+        PQfinish(raw);
+    }
+    server::postgres::registerSessionHook();
     auto first = open();
     auto second = open();
     const QString insert = QStringLiteral("INSERT INTO ZAVRA.ZAVRA_SESSION (NAME, C_VALUE, N_VALUE) VALUES (:N, :C, :V)");
@@ -468,6 +479,11 @@ TEST_F(PostgresTest, SessionRowsArePrivateToEachConnection) {
     put(*first, "EMPRESA", "PRIMEIRA", 1);
     put(*second, "EMPRESA", "SEGUNDA", 2);
     put(*second, "IDIOMA", "PT", 1);
+    Params finding;
+    finding.param(QStringLiteral("D")).setAsText(QStringLiteral("lançamento sem conta"));
+    first->execute(QStringLiteral("INSERT INTO ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO (CODIGO_EMPRESA, DESCRICAO_ERRO) "
+                                  "VALUES (1, :D)"),
+                   finding);
 
     const StatementResult mine = first->execute(read, Params());
     ASSERT_EQ(mine.rows.rowCount(), 1);
@@ -475,6 +491,9 @@ TEST_F(PostgresTest, SessionRowsArePrivateToEachConnection) {
     const StatementResult theirs = second->execute(read, Params());
     ASSERT_EQ(theirs.rows.rowCount(), 2);
     EXPECT_EQ(theirs.rows.value(0, 2), Variant(2.0));
+    const QString findings = QStringLiteral("SELECT COUNT(*) N FROM ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO");
+    EXPECT_EQ(first->execute(findings, Params()).rows.value(0, 0), Variant(1.0));
+    EXPECT_EQ(second->execute(findings, Params()).rows.value(0, 0), Variant(0.0));
     EXPECT_EQ(open()->execute(read, Params()).rows.rowCount(), 0); // a new session starts with none
     // a change through the view touches only the session's own rows
     EXPECT_EQ(first->execute(QStringLiteral("DELETE FROM ZAVRA.ZAVRA_SESSION"), Params()).rowsAffected, 1);
