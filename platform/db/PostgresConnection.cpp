@@ -203,6 +203,7 @@ PostgresConnection::PostgresConnection(const Options& options) : m_options(optio
 
     m_conn = PQconnectdb(m_options.conninfo.c_str());
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        std::fill(m_options.conninfo.begin(), m_options.conninfo.end(), '\0');
         const std::string why = trimmed(hideSecrets(m_conn ? PQerrorMessage(m_conn) : "sem memória", secrets));
         PQfinish(m_conn);
         m_conn = nullptr;
@@ -211,6 +212,9 @@ PostgresConnection::PostgresConnection(const Options& options) : m_options(optio
             throw DatabaseError(1017, "nome do usuário/senha inválido; logon negado (" + m_target + ")");
         throw DatabaseError(12154, "não foi possível conectar ao servidor PostgreSQL (" + m_target + "): " + why);
     }
+    // The conninfo may hold the password: it is not kept once connected (nothing reconnects).
+    std::fill(m_options.conninfo.begin(), m_options.conninfo.end(), '\0');
+    m_options.conninfo.clear();
     PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
     try {
         if (PQsetClientEncoding(m_conn, "UTF8") != 0)

@@ -47,7 +47,8 @@ namespace zavra::db {
 class PostgresConnection : public Connection {
 public:
     struct Options {
-        std::string conninfo;      // "host=/tmp/pg port=5432 dbname=zavra user=maria" or a postgresql:// URL
+        std::string conninfo;      // "host=/tmp/pg port=5432 dbname=zavra user=maria" or a postgresql:// URL;
+                                   // not kept after connecting (it may hold the password)
         bool readOnly = false;     // every transaction read-only
         int lockTimeoutMs = 10000; // how long a statement waits for another session's lock (0: for ever)
     };
