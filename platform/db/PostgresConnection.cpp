@@ -10,10 +10,12 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace zavra::db {
@@ -201,6 +203,7 @@ PostgresConnection::PostgresConnection(const Options& options) : m_options(optio
 
     m_conn = PQconnectdb(m_options.conninfo.c_str());
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        std::fill(m_options.conninfo.begin(), m_options.conninfo.end(), '\0');
         const std::string why = trimmed(hideSecrets(m_conn ? PQerrorMessage(m_conn) : "sem memória", secrets));
         PQfinish(m_conn);
         m_conn = nullptr;
@@ -209,6 +212,9 @@ PostgresConnection::PostgresConnection(const Options& options) : m_options(optio
             throw DatabaseError(1017, "nome do usuário/senha inválido; logon negado (" + m_target + ")");
         throw DatabaseError(12154, "não foi possível conectar ao servidor PostgreSQL (" + m_target + "): " + why);
     }
+    // The conninfo may hold the password: it is not kept once connected (nothing reconnects).
+    std::fill(m_options.conninfo.begin(), m_options.conninfo.end(), '\0');
+    m_options.conninfo.clear();
     PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
     try {
         if (PQsetClientEncoding(m_conn, "UTF8") != 0)
@@ -339,12 +345,18 @@ void PostgresConnection::refreshCatalog() {
 }
 
 void PostgresConnection::dropPrepared(const std::vector<std::string>& names) {
-    if (names.empty() || isConnectionLost())
+    if (names.empty() || isConnectionLost() || PQtransactionStatus(m_conn) == PQTRANS_INERROR)
         return;
-    std::string sql;
+    // Inside a unit a failure here must not abandon the caller's transaction.
+    const bool inUnit = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    std::string sql = inUnit ? "SAVEPOINT zavra_drop;" : "";
     for (const std::string& n : names)
         sql += "DEALLOCATE " + n + ";";
+    if (inUnit)
+        sql += "RELEASE SAVEPOINT zavra_drop";
     Result(PQexec(m_conn, sql.c_str())); // a name the server no longer has is no harm
+    if (inUnit && PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+        Result(PQexec(m_conn, "ROLLBACK TO SAVEPOINT zavra_drop; RELEASE SAVEPOINT zavra_drop"));
 }
 
 std::shared_ptr<PostgresConnection::Entry> PostgresConnection::entryFor(const QString& oracleText) {
@@ -423,6 +435,14 @@ StatementResult PostgresConnection::execute(const QString& oracleText, const Par
             rowsStep = static_cast<int>(i);
     result.returnsRows = rowsStep >= 0;
 
+    struct Forget { // a statement with a secret is not kept: nor are its prepared statements
+        PostgresConnection& c;
+        const Entry& e;
+        ~Forget() {
+            if (e.isSecret())
+                c.dropPrepared(e.preparedNames());
+        }
+    } forget{*this, *entry};
     if (steps.size() == 1) {
         runStep(*entry, 0, params, result, rowsStep == 0);
     } else { // a block: all of it or nothing
@@ -437,11 +457,136 @@ StatementResult PostgresConnection::execute(const QString& oracleText, const Par
     return result;
 }
 
-std::string PostgresConnection::prepare(Entry& entry, size_t index, const std::string& shape,
-                                        const std::vector<unsigned>& firstTypes) {
+namespace {
+
+// A statement's values as libpq takes them, and the shape it is prepared for: per parameter 'n'
+// (a number, typed numeric), 'b' (bytes) or 'u' (untyped: text, date, null).
+struct Bound {
+    std::vector<QByteArray> values;
+    std::vector<const char*> pointers;
+    std::vector<int> lengths, formats;
+    std::vector<unsigned> types;
+    std::string shape;
+
+    Bound(const sql::TranslatedStatement& ts, const Params& params) {
+        const size_t n = ts.params.size();
+        values.resize(n);
+        pointers.assign(n, nullptr);
+        lengths.assign(n, 0);
+        formats.assign(n, 0);
+        types.assign(n, 0);
+        shape.assign(n, 'u');
+        for (size_t i = 0; i < n; ++i) {
+            const sql::ParamRef& ref = ts.params[i];
+            if (ref.literal) {
+                values[i] = QByteArray::fromStdString(*ref.literal);
+            } else {
+                const Variant& v = params.find(QString::fromStdString(ref.name))->value();
+                switch (v.type()) {
+                case Variant::Type::Null:
+                    continue;
+                case Variant::Type::Float:
+                    values[i] = QByteArray::fromStdString(numberText(v.toFloat()));
+                    types[i] = kNumeric;
+                    shape[i] = 'n';
+                    break;
+                case Variant::Type::Integer:
+                    values[i] = QByteArray::number(v.toInteger());
+                    types[i] = kNumeric;
+                    shape[i] = 'n';
+                    break;
+                case Variant::Type::Text:
+                    values[i] = v.toText().toUtf8();
+                    if (values[i].isEmpty())
+                        continue; // Oracle: an empty text is NULL
+                    break;
+                case Variant::Type::DateTime:
+                    // Typed: a date bind used both in a routine and in a date function (LAST_DAY)
+                    // would otherwise be deduced as two types.
+                    values[i] = QByteArray::fromStdString(v.toServerDateText());
+                    types[i] = kTimestamp;
+                    shape[i] = 'd';
+                    break;
+                case Variant::Type::Blob:
+                    values[i] = v.toBlob();
+                    if (values[i].isEmpty())
+                        continue;
+                    formats[i] = 1;
+                    types[i] = kBytea;
+                    shape[i] = 'b';
+                    break;
+                }
+            }
+            pointers[i] = values[i].constData();
+            lengths[i] = static_cast<int>(values[i].size());
+        }
+    }
+    ~Bound() { // bound secrets do not outlive the statement
+        for (QByteArray& b : values)
+            b.fill('\0');
+    }
+    int count() const { return static_cast<int>(values.size()); }
+};
+
+// Gives every occurrence of a parameter ($1 ... $1) a number of its own, so the server types each
+// from its own use (a date bound to a date and a timestamp column); refs follow the new numbers.
+// Skips quoted texts and names and comments.
+void numberEachOccurrence(sql::TranslatedStatement& ts) {
+    const std::string& in = ts.sql;
+    std::string out;
+    std::vector<sql::ParamRef> refs;
+    size_t i = 0;
+    while (i < in.size()) {
+        const char c = in[i];
+        if (c == '\'' || c == '"') {
+            const size_t end = in.find(c, i + 1);
+            const size_t stop = end == std::string::npos ? in.size() : end + 1;
+            out.append(in, i, stop - i);
+            i = stop;
+        } else if (c == '-' && i + 1 < in.size() && in[i + 1] == '-') {
+            const size_t end = in.find('\n', i);
+            const size_t stop = end == std::string::npos ? in.size() : end;
+            out.append(in, i, stop - i);
+            i = stop;
+        } else if (c == '/' && i + 1 < in.size() && in[i + 1] == '*') {
+            const size_t end = in.find("*/", i + 2);
+            const size_t stop = end == std::string::npos ? in.size() : end + 2;
+            out.append(in, i, stop - i);
+            i = stop;
+        } else if (c == '$' && i + 1 < in.size() && std::isdigit(static_cast<unsigned char>(in[i + 1]))) {
+            size_t j = i + 1;
+            int n = 0;
+            while (j < in.size() && std::isdigit(static_cast<unsigned char>(in[j])))
+                n = n * 10 + (in[j++] - '0');
+            if (n < 1 || n > static_cast<int>(ts.params.size())) {
+                out.append(in, i, j - i);
+            } else {
+                refs.push_back(ts.params[static_cast<size_t>(n - 1)]);
+                out += "$" + std::to_string(refs.size());
+            }
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    ts.sql = std::move(out);
+    ts.params = std::move(refs);
+}
+
+bool repeatsParameters(const sql::TranslatedStatement& ts) {
+    sql::TranslatedStatement copy = ts;
+    numberEachOccurrence(copy);
+    return copy.params.size() != ts.params.size();
+}
+
+} // namespace
+
+std::optional<std::string> PostgresConnection::prepare(Entry& entry, size_t index, const std::string& shape,
+                                                       const std::vector<unsigned>& firstTypes) {
     if (auto it = entry.prepared[index].find(shape); it != entry.prepared[index].end())
         return it->second;
-    const sql::TranslatedStatement& ts = entry.translation.statements[index];
+    sql::TranslatedStatement& ts = entry.translation.statements[index];
     const int kind = static_cast<int>(entry.kinds[index]);
     std::vector<Oid> types(firstTypes.begin(), firstTypes.end());
     const std::string name = "zavra_" + std::to_string(++m_statementNames);
@@ -471,6 +616,20 @@ std::string PostgresConnection::prepare(Entry& entry, size_t index, const std::s
             retry();
             continue;
         }
+        // One parameter in places of different types: "inconsistent types deduced for parameter",
+        // or no type fits all its uses. Oracle types each place by the value bound; here each
+        // place gets a number of its own (the statement's other preparations go with the old ones).
+        const bool typeConflict = state == "42P08" || ((state == "42883" || state == "42804") && untyped);
+        if (typeConflict && repeatsParameters(ts)) {
+            retry();
+            std::vector<std::string> old;
+            for (const auto& [oldShape, oldName] : entry.prepared[index])
+                old.push_back(oldName);
+            dropPrepared(old);
+            entry.prepared[index].clear();
+            numberEachOccurrence(ts);
+            return std::nullopt;
+        }
         if (state == "42P18") { // "could not determine data type of parameter $N"
             const std::string message = field(r.get(), PG_DIAG_MESSAGE_PRIMARY);
             const size_t dollar = message.rfind('$');
@@ -488,67 +647,9 @@ std::string PostgresConnection::prepare(Entry& entry, size_t index, const std::s
 
 void PostgresConnection::runStep(Entry& entry, size_t index, const Params& params, StatementResult& result,
                                  bool collect) {
-    const sql::TranslatedStatement& ts = entry.translation.statements[index];
     const SqliteStatementKind kind = entry.kinds[index];
-
     // The values as text (blobs as bytes), and the shape the statement is prepared for.
-    const size_t n = ts.params.size();
-    std::vector<QByteArray> values(n);
-    std::vector<const char*> pointers(n, nullptr);
-    std::vector<int> lengths(n, 0), formats(n, 0);
-    std::vector<unsigned> types(n, 0);
-    std::string shape(n, 'u');
-    for (size_t i = 0; i < n; ++i) {
-        const sql::ParamRef& ref = ts.params[i];
-        if (ref.literal) {
-            values[i] = QByteArray::fromStdString(*ref.literal);
-        } else {
-            const Variant& v = params.find(QString::fromStdString(ref.name))->value();
-            switch (v.type()) {
-            case Variant::Type::Null:
-                continue;
-            case Variant::Type::Float:
-                values[i] = QByteArray::fromStdString(numberText(v.toFloat()));
-                types[i] = kNumeric;
-                shape[i] = 'n';
-                break;
-            case Variant::Type::Integer:
-                values[i] = QByteArray::number(v.toInteger());
-                types[i] = kNumeric;
-                shape[i] = 'n';
-                break;
-            case Variant::Type::Text:
-                values[i] = v.toText().toUtf8();
-                if (values[i].isEmpty())
-                    continue; // Oracle: an empty text is NULL
-                break;
-            case Variant::Type::DateTime:
-                // Typed: a date bind used both in a routine and in a date function (LAST_DAY)
-                // would otherwise be deduced as two types.
-                values[i] = QByteArray::fromStdString(v.toServerDateText());
-                types[i] = kTimestamp;
-                shape[i] = 'd';
-                break;
-            case Variant::Type::Blob:
-                values[i] = v.toBlob();
-                if (values[i].isEmpty())
-                    continue;
-                formats[i] = 1;
-                types[i] = kBytea;
-                shape[i] = 'b';
-                break;
-            }
-        }
-        pointers[i] = values[i].constData();
-        lengths[i] = static_cast<int>(values[i].size());
-    }
-    struct Wipe { // bound secrets do not outlive the statement
-        std::vector<QByteArray>& v;
-        ~Wipe() {
-            for (QByteArray& b : v)
-                b.fill('\0');
-        }
-    } wipe{values};
+    auto bound = std::make_unique<Bound>(entry.translation.statements[index], params);
 
     // Inside a unit a failed statement must not abandon the caller's transaction.
     const bool guarded = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
@@ -556,20 +657,28 @@ void PostgresConnection::runStep(Entry& entry, size_t index, const Params& param
         command("SAVEPOINT zavra_statement");
     Result r;
     try {
-        const std::string name = prepare(entry, index, shape, types);
-        r.reset(PQexecPrepared(m_conn, name.c_str(), static_cast<int>(n), pointers.data(), lengths.data(),
-                               formats.data(), 0));
+        std::optional<std::string> name = prepare(entry, index, bound->shape, bound->types);
+        if (!name) { // numbered again: bind again
+            bound = std::make_unique<Bound>(entry.translation.statements[index], params);
+            name = prepare(entry, index, bound->shape, bound->types);
+        }
+        if (!name)
+            throw DatabaseError(600, "código de erro interno, argumentos: [a instrução não pôde ser preparada]");
+        r.reset(PQexecPrepared(m_conn, name->c_str(), bound->count(), bound->pointers.data(), bound->lengths.data(),
+                               bound->formats.data(), 0));
         ExecStatusType status = PQresultStatus(r.get());
         if (status == PGRES_FATAL_ERROR && field(r.get(), PG_DIAG_SQLSTATE) == "0A000" && !isConnectionLost()) {
             // "cached plan must not change result type": a table changed under the prepared
             // statement; prepare it again once.
-            entry.prepared[index].erase(shape);
-            dropPrepared({name});
+            entry.prepared[index].erase(bound->shape);
             if (guarded)
                 command("ROLLBACK TO SAVEPOINT zavra_statement");
-            const std::string again = prepare(entry, index, shape, types);
-            r.reset(PQexecPrepared(m_conn, again.c_str(), static_cast<int>(n), pointers.data(), lengths.data(),
-                                   formats.data(), 0));
+            dropPrepared({*name});
+            const std::optional<std::string> again = prepare(entry, index, bound->shape, bound->types);
+            if (!again)
+                fail(r.get(), static_cast<int>(kind), entry.secrets);
+            r.reset(PQexecPrepared(m_conn, again->c_str(), bound->count(), bound->pointers.data(),
+                                   bound->lengths.data(), bound->formats.data(), 0));
             status = PQresultStatus(r.get());
         }
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)

@@ -13,7 +13,8 @@
 // Statements arrive in the Oracle dialect and are translated once per distinct text for
 // PostgreSQL; each translated statement is prepared once per distinct shape of its values
 // (numbers are sent as numeric, the rest untyped, so the server types them from their use, and a
-// parameter no use types, such as ":V IS NULL", as text). Values go as text (an empty text is
+// parameter no use types, such as ":V IS NULL", as text; one parameter in places of different
+// types, each place as a parameter of its own). Values go as text (an empty text is
 // NULL, numbers in the C locale's shortest exact form, dates 'YYYY-MM-DD HH:MM:SS'), blobs as
 // bytes. Rows are read at once; numbers come back as floats, oracle.date, timestamp and date as
 // date-times, bytea as blobs, the rest as texts (a text of the server's date shape as a date-time,
@@ -34,6 +35,7 @@
 #include "platform/db/Connection.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,7 +47,8 @@ namespace zavra::db {
 class PostgresConnection : public Connection {
 public:
     struct Options {
-        std::string conninfo;      // "host=/tmp/pg port=5432 dbname=zavra user=maria" or a postgresql:// URL
+        std::string conninfo;      // "host=/tmp/pg port=5432 dbname=zavra user=maria" or a postgresql:// URL;
+                                   // not kept after connecting (it may hold the password)
         bool readOnly = false;     // every transaction read-only
         int lockTimeoutMs = 10000; // how long a statement waits for another session's lock (0: for ever)
     };
@@ -92,7 +95,9 @@ private:
     void evict();
     void loadCatalog();
     void runStep(Entry& entry, size_t index, const Params& params, StatementResult& result, bool collect);
-    std::string prepare(Entry& entry, size_t index, const std::string& shape, const std::vector<unsigned>& types);
+    // The prepared statement's name; nothing when the step was numbered again and must be bound again.
+    std::optional<std::string> prepare(Entry& entry, size_t index, const std::string& shape,
+                                       const std::vector<unsigned>& types);
     void command(const char* sql);
     void dropPrepared(const std::vector<std::string>& names);
     [[noreturn]] void fail(const void* result, int kind, const std::vector<std::string>& secrets);

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -165,12 +166,17 @@ public:
             throw std::runtime_error(kNoClusterMessage);
         m_cluster = *cluster;
         if (pgTemplate.empty()) {
-            ensureOrafceTemplate(m_cluster);
+            static bool ready = false; // once per process
+            if (!ready)
+                ensureOrafceTemplate(m_cluster);
+            ready = true;
             pgTemplate = kOrafceTemplate;
         }
+        // Unique across the processes of a run and the runs before (a crashed test leaves its database).
         static std::atomic<int> counter{0};
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
         m_name = "zt_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" +
-                 std::to_string(std::rand() % 100000);
+                 std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count() % 1000000000);
         detail::Admin(m_cluster).run("CREATE DATABASE " + m_name + " TEMPLATE " + pgTemplate);
         m_spec = detail::withKeywords(m_cluster, {{"dbname", m_name}});
     }

@@ -43,8 +43,13 @@ ClauseOrderRewrite::Select ClauseOrderRewrite::split(Nodes&& member) {
         else if (n.isWord("INTO"))
             raiseOracleError(933); // SELECT ... INTO belongs to PL/SQL
 
-        if (forUpdate)
-            break; // FOR UPDATE [OF ...] [NOWAIT] ends the statement
+        if (forUpdate) {
+            // FOR UPDATE [OF ...] [NOWAIT] ends the statement.
+            s.forUpdate = true;
+            for (size_t k = i; k < member.size(); ++k)
+                s.noWait = s.noWait || member[k].isWord("NOWAIT");
+            break;
+        }
         if (next) {
             if (next->has_value())
                 raiseOracleError(933);

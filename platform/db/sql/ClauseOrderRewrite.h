@@ -20,6 +20,8 @@ public:
         Nodes head; // SELECT and DISTINCT/UNIQUE/ALL
         Nodes list; // the select list
         std::optional<Clause> from, where, startWith, connectBy, groupBy, having, orderBy;
+        bool forUpdate = false; // FOR UPDATE [OF ...] was written (assemble() leaves it out)
+        bool noWait = false;    // ... NOWAIT
     };
 
     // member: one SELECT of a query (no UNION at its top level). ORA-00928 when it is no SELECT.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace zavra::db::sql {
 
@@ -16,7 +17,8 @@ bool isCallAt(const Nodes& seq, size_t i) {
 }
 
 bool givesEmptyText(const Node& n) {
-    static const char* const names[] = {"SUBSTR", "TRIM", "LTRIM", "RTRIM", "REPLACE", "LPAD", "RPAD", "TRANSLATE"};
+    static const char* const names[] = {"SUBSTR",  "TRIM", "LTRIM", "RTRIM",
+                                        "REPLACE", "LPAD", "RPAD",  "TRANSLATE"};
     return std::any_of(std::begin(names), std::end(names), [&](const char* w) { return n.isWord(w); });
 }
 
@@ -26,14 +28,18 @@ void keepKeyword(Node& n) {
     n.tok.kind = Token::Kind::Raw;
 }
 
-bool isArithmetic(const Node& n) { return n.isOp("+") || n.isOp("-") || n.isOp("*") || n.isOp("/"); }
+bool isArithmetic(const Node& n) {
+    return n.isOp("+") || n.isOp("-") || n.isOp("*") || n.isOp("/");
+}
 
 bool isComparison(const Node& n) {
     return n.isOp("=") || n.isOp("<>") || n.isOp("!=") || n.isOp("<") || n.isOp(">") || n.isOp("<=") ||
            n.isOp(">=");
 }
 
-Node numericCast() { return makeLeaf(Token::Kind::Raw, "::numeric", ""); }
+Node numericCast() {
+    return makeLeaf(Token::Kind::Raw, "::numeric", "");
+}
 
 // A text literal standing alone (not one the dialect already typed, as a date literal).
 bool isBareText(const Nodes& seq, size_t i) {
@@ -43,7 +49,9 @@ bool isBareText(const Nodes& seq, size_t i) {
 
 const char* const kDateCast = "::oracle.date";
 
-bool isCast(const Node& n) { return n.isLeaf(Token::Kind::Raw) && n.tok.text.rfind("::", 0) == 0; }
+bool isCast(const Node& n) {
+    return n.isLeaf(Token::Kind::Raw) && n.tok.text.rfind("::", 0) == 0;
+}
 
 std::vector<Nodes> arguments(Nodes kids) {
     return splitNodes(std::move(kids), [](const Node& n) { return n.isLeaf(Token::Kind::Comma); });
@@ -52,20 +60,32 @@ std::vector<Nodes> arguments(Nodes kids) {
 Nodes joinArguments(std::vector<Nodes> args) {
     Nodes out;
     for (size_t k = 0; k < args.size(); ++k) {
-        if (k > 0)
-            out.push_back(makeLeaf(Token::Kind::Comma, ",", ""));
-        if (!args[k].empty())
-            leadOf(args[k].front()) = k > 0 ? " " : "";
+        if (k > 0) out.push_back(makeLeaf(Token::Kind::Comma, ",", ""));
+        if (!args[k].empty()) leadOf(args[k].front()) = k > 0 ? " " : "";
         out.insert(out.end(), args[k].begin(), args[k].end());
     }
     return out;
 }
 
+void castType(Node& type) {
+    static const std::pair<const char*, const char*> types[] = {
+        {"NUMBER", "numeric"},  {"INTEGER", "numeric"},  {"INT", "numeric"},
+        {"FLOAT", "numeric"},   {"DATE", "oracle.date"}, {"VARCHAR2", "varchar"},
+        {"VARCHAR", "varchar"}, {"CHAR", "char"},        {"TIMESTAMP", "timestamp"}};
+    for (const auto& [oracle, postgres] : types)
+        if (type.isWord(oracle)) {
+            type.tok.kind = Token::Kind::Raw;
+            type.tok.text = postgres;
+            return;
+        }
+}
+
 // An operand known to be a date: SYSDATE, a date literal, or a value the dialect cast to one.
 bool isDate(const Nodes& operand) {
-    return !operand.empty() && ((operand.size() == 1 && operand[0].isLeaf(Token::Kind::Raw) &&
-                                 operand[0].tok.text == kPostgresSysdate) ||
-                                (operand.back().isLeaf(Token::Kind::Raw) && operand.back().tok.text == kDateCast));
+    return !operand.empty() &&
+           ((operand.size() == 1 && operand[0].isLeaf(Token::Kind::Raw) &&
+             operand[0].tok.text == kPostgresSysdate) ||
+            (operand.back().isLeaf(Token::Kind::Raw) && operand.back().tok.text == kDateCast));
 }
 
 bool holdsDate(const Nodes& seq) {
@@ -77,10 +97,10 @@ bool holdsDate(const Nodes& seq) {
 // orafce's date functions give PostgreSQL's timestamp or date, whose difference is an interval:
 // the dialect reads their results as oracle.date again, so that d1 - d2 is a number of days.
 bool givesDate(const Node& name, const Nodes& kids) {
-    if (name.isWord("TO_DATE") || name.isWord("ADD_MONTHS") || name.isWord("LAST_DAY") || name.isWord("NEXT_DAY"))
+    if (name.isWord("TO_DATE") || name.isWord("ADD_MONTHS") || name.isWord("LAST_DAY") ||
+        name.isWord("NEXT_DAY"))
         return true;
-    if (!name.isWord("TRUNC") && !name.isWord("ROUND"))
-        return false;
+    if (!name.isWord("TRUNC") && !name.isWord("ROUND")) return false;
     std::vector<Nodes> args = arguments(kids);
     return holdsDate(args.front()) ||
            (args.size() == 2 && args[1].size() == 1 && args[1][0].isLeaf(Token::Kind::String));
@@ -114,8 +134,7 @@ size_t primaryAt(const Nodes& seq, size_t at) {
         e = at + 1;
     else
         e = primaryEnd(seq, at);
-    if (e == at)
-        return at;
+    if (e == at) return at;
     while (e < seq.size() && isCast(seq[e]))
         ++e;
     return e;
@@ -131,20 +150,17 @@ size_t termEnd(const Nodes& seq, size_t at) {
         return e == k ? i : e;
     };
     size_t e = factor(at);
-    if (e == at)
-        return at;
+    if (e == at) return at;
     while (e < seq.size() && (seq[e].isOp("*") || seq[e].isOp("/"))) {
         size_t f = factor(e + 1);
-        if (f == e + 1)
-            break;
+        if (f == e + 1) break;
         e = f;
     }
     return e;
 }
 
 Nodes bracketed(Nodes inner, const std::string& lead, const char* cast) {
-    if (!inner.empty())
-        leadOf(inner.front()) = "";
+    if (!inner.empty()) leadOf(inner.front()) = "";
     Nodes out{makeParen(std::move(inner), lead)};
     out.push_back(makeLeaf(Token::Kind::Raw, cast, ""));
     return out;
@@ -188,8 +204,7 @@ Nodes dateChain(const Nodes& seq, const std::vector<size_t>& bounds) {
 }
 
 void dateArithmetic(Nodes& seq) {
-    if (!holdsDate(seq))
-        return;
+    if (!holdsDate(seq)) return;
     size_t i = 0;
     while (i < seq.size()) {
         size_t e = termEnd(seq, i);
@@ -201,9 +216,9 @@ void dateArithmetic(Nodes& seq) {
         bool date = isDate(Nodes(seq.begin() + static_cast<long>(i), seq.begin() + static_cast<long>(e)));
         while (e < seq.size() && (seq[e].isOp("+") || seq[e].isOp("-"))) {
             size_t f = termEnd(seq, e + 1);
-            if (f == e + 1)
-                break;
-            date = date || isDate(Nodes(seq.begin() + static_cast<long>(e + 1), seq.begin() + static_cast<long>(f)));
+            if (f == e + 1) break;
+            date = date ||
+                   isDate(Nodes(seq.begin() + static_cast<long>(e + 1), seq.begin() + static_cast<long>(f)));
             bounds.push_back(f);
             e = f;
         }
@@ -221,10 +236,15 @@ void dateArithmetic(Nodes& seq) {
 
 void PostgresRewrite::functions(Nodes& seq) {
     for (size_t i = 0; i < seq.size(); ++i) {
-        if (!isCallAt(seq, i))
-            continue;
+        if (!isCallAt(seq, i)) continue;
         Node& name = seq[i];
         Nodes& kids = seq[i + 1].kids;
+        if (name.isWord("CAST")) {
+            // CAST(x AS type): Oracle's types by the names the server gives them.
+            for (size_t k = 0; k + 1 < kids.size(); ++k)
+                if (kids[k].isWord("AS") && kids[k + 1].isLeaf(Token::Kind::Word)) castType(kids[k + 1]);
+            continue;
+        }
         if (name.isWord("NVL")) {
             name.tok.text = "COALESCE";
             continue;
@@ -243,7 +263,16 @@ void PostgresRewrite::functions(Nodes& seq) {
             }
             continue;
         }
-        if (givesDate(name, kids)) {
+        if (givesDate(name, kids) || name.isWord("MONTHS_BETWEEN")) {
+            // A bind given to a date function is a date: typed so, PostgreSQL neither picks an
+            // overload by guess nor gives the same bind another type elsewhere in the statement.
+            std::vector<Nodes> args = arguments(std::move(kids));
+            for (size_t k = 0; k < args.size() && k < 2; ++k)
+                if ((k == 0 || name.isWord("MONTHS_BETWEEN")) && !name.isWord("TO_DATE") &&
+                    args[k].size() == 1 && args[k][0].isLeaf(Token::Kind::Bind))
+                    args[k].push_back(makeLeaf(Token::Kind::Raw, kDateCast, ""));
+            seq[i + 1].kids = joinArguments(std::move(args));
+            if (name.isWord("MONTHS_BETWEEN")) continue;
             seq.insert(seq.begin() + static_cast<long>(i + 2), makeLeaf(Token::Kind::Raw, kDateCast, ""));
             i += 2;
             continue;
@@ -251,10 +280,10 @@ void PostgresRewrite::functions(Nodes& seq) {
         if (name.isWord("REPLACE")) {
             // Oracle's REPLACE reads a NULL search or replacement as '' and may omit the latter.
             std::vector<Nodes> args = arguments(std::move(kids));
-            if (args.size() == 2)
-                args.push_back({makeLeaf(Token::Kind::Raw, "''", "")});
+            if (args.size() == 2) args.push_back({makeLeaf(Token::Kind::Raw, "''", "")});
             for (size_t k = 1; k < args.size(); ++k)
-                args[k] = makeCall("COALESCE", {std::move(args[k]), {makeLeaf(Token::Kind::Raw, "''", "")}}, "");
+                args[k] =
+                    makeCall("COALESCE", {std::move(args[k]), {makeLeaf(Token::Kind::Raw, "''", "")}}, "");
             seq[i + 1].kids = joinArguments(std::move(args));
         }
         if (name.isWord("EXTRACT") && !kids.empty() && kids[0].isLeaf(Token::Kind::Word))
@@ -262,8 +291,7 @@ void PostgresRewrite::functions(Nodes& seq) {
         if (name.isWord("TRIM") && !kids.empty() &&
             (kids[0].isWord("LEADING") || kids[0].isWord("TRAILING") || kids[0].isWord("BOTH")))
             keepKeyword(kids[0]);
-        if (!givesEmptyText(name))
-            continue;
+        if (!givesEmptyText(name)) continue;
         Nodes call{seq[i], seq[i + 1]};
         const std::string lead = call.front().tok.lead;
         call.front().tok.lead = "";
@@ -277,11 +305,9 @@ void PostgresRewrite::functions(Nodes& seq) {
 void PostgresRewrite::operators(Nodes& seq) {
     for (size_t i = 0; i < seq.size(); ++i) {
         const bool arithmetic = isArithmetic(seq[i]);
-        if (!arithmetic && !isComparison(seq[i]))
-            continue;
+        if (!arithmetic && !isComparison(seq[i])) continue;
         const size_t left = i - 1, right = i + 1;
-        if (i == 0 || right >= seq.size())
-            continue;
+        if (i == 0 || right >= seq.size()) continue;
         bool castLeft = false, castRight = false;
         if (arithmetic) {
             castLeft = isBareText(seq, left) || seq[i].isOp("/");
@@ -291,8 +317,7 @@ void PostgresRewrite::operators(Nodes& seq) {
             castLeft = isBareText(seq, left) && seq[right].isLeaf(Token::Kind::Number);
             castRight = isBareText(seq, right) && seq[left].isLeaf(Token::Kind::Number);
         }
-        if (castRight)
-            seq.insert(seq.begin() + static_cast<long>(right + 1), numericCast());
+        if (castRight) seq.insert(seq.begin() + static_cast<long>(right + 1), numericCast());
         if (castLeft) {
             seq.insert(seq.begin() + static_cast<long>(i), numericCast());
             ++i;

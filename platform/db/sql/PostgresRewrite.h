@@ -5,10 +5,10 @@
 // - functions(): NVL is COALESCE (orafce's NVL wants both arguments of one type: varchar and text
 //   do not mix); DECODE is CASE WHEN x IS NOT DISTINCT FROM s THEN r ... END (orafce's DECODE
 //   wants typed results and evaluates them all); REPLACE reads NULL as ''; the date functions'
-//   results are read as oracle.date (so that d1 - d2 is a number of days); the text functions that give '' where Oracle gives NULL (SUBSTR, TRIM, LTRIM,
-//   RTRIM, REPLACE, LPAD, RPAD, TRANSLATE) are wrapped in NULLIF(..., ''); the keywords inside
-//   TRIM(LEADING c FROM s) and EXTRACT(YEAR FROM d) are kept as keywords (PostgreSQL reads both
-//   forms itself).
+//   results are read as oracle.date (so that d1 - d2 is a number of days); the text functions that give ''
+//   where Oracle gives NULL (SUBSTR, TRIM, LTRIM, RTRIM, REPLACE, LPAD, RPAD, TRANSLATE) are wrapped in
+//   NULLIF(..., ''); the keywords inside TRIM(LEADING c FROM s) and EXTRACT(YEAR FROM d) are kept as keywords
+//   (PostgreSQL reads both forms itself).
 // - operators(): Oracle divides as decimals, while PostgreSQL divides integers as integers, so the
 //   operand before / is read as numeric; a text literal used in arithmetic or compared with a
 //   number literal is read as a number ('1.5' > 1), as Oracle converts it.

@@ -284,10 +284,17 @@ StatementRewriter::Names StatementRewriter::select(Nodes& member) {
             expression((*c)->body);
     if (s.orderBy && !postgres()) // PostgreSQL orders NULLs as Oracle does
         RownumRewrite::nullsAsOracle(s.orderBy->body);
+    const bool lockRows = s.forUpdate && postgres(), noWait = s.noWait;
     member = ClauseOrderRewrite::assemble(std::move(s));
     if (limit) {
         member.push_back(makeWord("LIMIT"));
         appendNodes(member, std::move(*limit));
+    }
+    if (lockRows) { // PostgreSQL locks the rows read, as Oracle (every table's, OF or not)
+        member.push_back(makeWord("FOR"));
+        member.push_back(makeWord("UPDATE"));
+        if (noWait)
+            member.push_back(makeWord("NOWAIT"));
     }
 
     // Result names; a * is known only over subqueries whose own names are known.

@@ -1,6 +1,7 @@
 // Bounded fuzzing of the Oracle dialect: random token soups, random queries with outer joins and
 // mutated corpus statements. Whatever the text, translate() either gives statements SQLite reads
 // as exactly one statement each, or raises DatabaseError; nothing crashes, nothing else escapes.
+// The PostgreSQL dialect translates every text too, under the same rule.
 // ZAVRA_SQL_FUZZ_CASES (default 3000) and ZAVRA_SQL_FUZZ_SEED change the run; the sanitizer build
 // runs it with 100000 cases.
 #include "sql_support.h"
@@ -124,6 +125,14 @@ protected:
     // Translates; when it succeeds, every statement must be one SQLite statement binding exactly
     // its parameters. Runs it too when asked (the tables above exist).
     void exercise(const std::string& text, bool runIt) {
+        // The PostgreSQL dialect reads the same text: an Oracle error or statements, never worse.
+        try {
+            translate(text, catalog(), Dialect::PostgreSQL);
+        } catch (const zavra::db::DatabaseError& e) {
+            ASSERT_EQ(std::string(e.what()).rfind("ORA-", 0), 0u) << e.what();
+        } catch (const std::exception& e) {
+            FAIL() << "PostgreSQL, not a DatabaseError: " << e.what() << "\nfor: " << text;
+        }
         Translation t;
         try {
             t = translate(text, catalog());

@@ -26,7 +26,9 @@ inline std::string testClusterConninfo() {
     return c ? std::string(c) : std::string();
 }
 
-inline const char* skipWithoutCluster() { return "ZAVRA_TEST_PG is not set: no PostgreSQL cluster to test on"; }
+inline const char* skipWithoutCluster() {
+    return "ZAVRA_TEST_PG is not set: no PostgreSQL cluster to test on";
+}
 
 class PgConn {
 public:
@@ -36,7 +38,8 @@ public:
             PQfinish(m_conn);
             throw std::runtime_error("connect: " + msg);
         }
-        PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char*) {}, nullptr);
     }
     ~PgConn() { PQfinish(m_conn); }
     PgConn(const PgConn&) = delete;
@@ -49,8 +52,7 @@ public:
         const ExecStatusType s = PQresultStatus(r);
         std::string msg = PQresultErrorMessage(r);
         PQclear(r);
-        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK)
-            throw std::runtime_error(msg + " in: " + sql);
+        if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) throw std::runtime_error(msg + " in: " + sql);
     }
 
 private:
@@ -83,8 +85,9 @@ public:
         m_conn->exec("CREATE EXTENSION orafce");
         for (const char* schema : {"ZAVRA", "ZAVRA_MAT", "ZAVRA_FIS", "ZAVRA_GER", "ZAVRA_RH", "ZAVRA_MAN"})
             m_conn->exec(std::string("CREATE SCHEMA \"") + schema + "\"");
-        m_conn->exec("SET search_path = \"ZAVRA_MAT\", \"ZAVRA\", \"ZAVRA_FIS\", \"ZAVRA_GER\", \"ZAVRA_RH\", "
-                      "\"ZAVRA_MAN\", oracle, pg_catalog, public");
+        m_conn->exec(
+            "SET search_path = \"ZAVRA_MAT\", \"ZAVRA\", \"ZAVRA_FIS\", \"ZAVRA_GER\", \"ZAVRA_RH\", "
+            "\"ZAVRA_MAN\", oracle, pg_catalog, public");
         m_conn->exec("SET datestyle = ISO");
         PGresult* r = PQexec(m_conn->handle(), "SELECT 'oracle.date'::regtype::oid");
         m_dateOid = static_cast<Oid>(std::stoul(PQgetvalue(r, 0, 0)));
@@ -99,6 +102,9 @@ public:
     }
     PgScratch(const PgScratch&) = delete;
     PgScratch& operator=(const PgScratch&) = delete;
+
+    // A conninfo of the scratch database, for a second session.
+    std::string conninfo() const { return conninfoWithDatabase(testClusterConninfo(), m_name); }
 
     // Plain PostgreSQL text (tables and rows of a test).
     void exec(const std::string& sql) { m_conn->exec(sql); }
@@ -124,8 +130,7 @@ public:
                 continue;
             }
             auto it = binds.find(p.name);
-            if (it == binds.end())
-                throw std::runtime_error("no value for :" + p.name + " in: " + s.sql);
+            if (it == binds.end()) throw std::runtime_error("no value for :" + p.name + " in: " + s.sql);
             values.push_back(it->second);
         }
         std::vector<const char*> pointers;
@@ -142,8 +147,7 @@ public:
         }
         std::string out;
         for (int row = 0; row < PQntuples(r); ++row) {
-            if (row > 0)
-                out += ';';
+            if (row > 0) out += ';';
             for (int c = 0; c < PQnfields(r); ++c)
                 out += (c > 0 ? "|" : "") + show(r, row, c);
         }
@@ -156,8 +160,8 @@ public:
         Translation t = translate(oracle, catalog, Dialect::PostgreSQL);
         const TranslatedStatement& s = t.statements.back();
         std::vector<const char*> none(s.params.size(), nullptr);
-        PGresult* r = PQexecParams(handle(), s.sql.c_str(), static_cast<int>(none.size()), nullptr, none.data(),
-                                   nullptr, nullptr, 0);
+        PGresult* r = PQexecParams(handle(), s.sql.c_str(), static_cast<int>(none.size()), nullptr,
+                                   none.data(), nullptr, nullptr, 0);
         std::vector<std::string> names;
         for (int c = 0; c < PQnfields(r); ++c)
             names.emplace_back(PQfname(r, c));
@@ -167,8 +171,7 @@ public:
 
 private:
     std::string show(PGresult* r, int row, int c) const {
-        if (PQgetisnull(r, row, c))
-            return "NULL";
+        if (PQgetisnull(r, row, c)) return "NULL";
         std::string v = PQgetvalue(r, row, c);
         const Oid type = PQftype(r, c);
         if (type == 1114 || type == 1082 || type == m_dateOid)
@@ -177,8 +180,7 @@ private:
             v.find_first_of("eE") == std::string::npos) {
             while (v.back() == '0')
                 v.pop_back();
-            if (v.back() == '.')
-                v.pop_back();
+            if (v.back() == '.') v.pop_back();
         }
         return v;
     }

@@ -52,17 +52,24 @@ TEST(PostgresDialect, WritesNamesRoutinesAndBindsAsTheServerHasThem) {
         {"INSERT INTO ZAVRA_MAT.SOLICITACAO_COMPRA (NUMERO, COPIA) VALUES "
          "(ZAVRA_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL, ZAVRA_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL)",
          "INSERT INTO \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\" (\"NUMERO\", \"COPIA\") VALUES "
-         "(nextval('\"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"'), currval('\"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"'))"},
+         "(nextval('\"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"'), "
+         "currval('\"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"'))"},
         // Pseudo-columns.
         {"SELECT USER, SYSDATE FROM DUAL",
          "SELECT upper(session_user) AS \"USER\", localtimestamp(0)::oracle.date AS \"SYSDATE\""},
         // DELETE without FROM; a subquery in FROM gets a name.
-        {"DELETE ZAVRA.ZAVRA_SESSION WHERE NAME = 'X'", "DELETE FROM \"ZAVRA\".\"ZAVRA_SESSION\" WHERE \"NAME\" = 'X'"},
+        {"DELETE ZAVRA.ZAVRA_SESSION WHERE NAME = 'X'",
+         "DELETE FROM \"ZAVRA\".\"ZAVRA_SESSION\" WHERE \"NAME\" = 'X'"},
         {"SELECT COUNT(*) FROM (SELECT 1 X FROM DUAL)",
          "SELECT count(*) AS \"COUNT(*)\" FROM (SELECT 1 AS \"X\") \"SUBCONSULTA$1\""},
         // Division as decimals; || keeps Oracle's NULL as ''.
         {"SELECT A / 2, 'a' || B FROM T",
          "SELECT \"A\"::numeric / 2 AS \"A/2\", nullif(concat('a', \"B\"), '') AS \"'A'||B\" FROM \"T\""},
+        // Rows read for update stay locked (SQLite drops the clause).
+        {"SELECT NOME FROM ZAVRA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :C FOR UPDATE OF NOME NOWAIT",
+         "SELECT \"NOME\" AS \"NOME\" FROM \"ZAVRA_MAT\".\"MATERIAL\" WHERE \"CODIGO_MATERIAL\" = $1 FOR "
+         "UPDATE "
+         "NOWAIT"},
         // ORDER BY is left alone: PostgreSQL puts NULLs where Oracle does.
         {"SELECT A FROM T ORDER BY A DESC", "SELECT \"A\" AS \"A\" FROM \"T\" ORDER BY \"A\" DESC"},
     };
@@ -90,7 +97,8 @@ TEST(PostgresDialect, SqliteTextIsUnchanged) {
 
 TEST(PostgresDialect, RoutineCatalogIsTheCallersOwn) {
     ListCatalog only{"ZAVRA_MAT.SALDO"};
-    EXPECT_EQ(pg("SELECT ZAVRA_MAT.SALDO(1) S FROM DUAL", only), "SELECT \"ZAVRA_MAT\".\"SALDO\"(1) AS \"S\"");
+    EXPECT_EQ(pg("SELECT ZAVRA_MAT.SALDO(1) S FROM DUAL", only),
+              "SELECT \"ZAVRA_MAT\".\"SALDO\"(1) AS \"S\"");
     try {
         pg("SELECT ZAVRA_MAT.ENTRADAS(1) S FROM DUAL", only);
         ADD_FAILURE() << "an unknown routine translated";
@@ -112,8 +120,7 @@ bool sameError(const std::string& oracleCode, const std::string& sqlState) {
 class PostgresProbes : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (testClusterConninfo().empty())
-            GTEST_SKIP() << skipWithoutCluster();
+        if (testClusterConninfo().empty()) GTEST_SKIP() << skipWithoutCluster();
         db = std::make_unique<PgScratch>();
     }
     std::unique_ptr<PgScratch> db;
@@ -133,12 +140,36 @@ TEST_F(PostgresProbes, GiveOraclesAnswers) {
     }
 }
 
+// The same table on the embedded server's dialect (an in-memory SQLite database with the Oracle
+// functions), whose dates are stored as text 'Y-M-D h:m:s'.
+TEST(SqliteProbes, GiveOraclesAnswers) {
+    for (const OracleProbe& p : oracleProbes()) {
+        std::string expected = p.expected;
+        for (size_t at = expected.find("date "); at != std::string::npos; at = expected.find("date ", at))
+            expected.erase(at, 5);
+        SqlTestDb db;
+        std::string got;
+        try {
+            const std::vector<Row> rows = db.run(p.statement);
+            for (size_t r = 0; r < rows.size(); ++r) {
+                got += r > 0 ? ";" : "";
+                for (size_t c = 0; c < rows[r].size(); ++c)
+                    got += (c > 0 ? "|" : "") + rows[r][c];
+            }
+        } catch (const std::exception& e) {
+            got = std::string(e.what()).substr(0, 9);
+        }
+        EXPECT_EQ(got, expected) << p.statement;
+    }
+}
+
 TEST_F(PostgresProbes, ResultColumnsCarryOraclesNames) {
     db->exec("CREATE TABLE \"ZAVRA_MAT\".\"GRUPO\" (\"CODIGO_GRUPO\" numeric, \"NOME\" varchar)");
     EXPECT_EQ(db->columnNames("select g.codigo_grupo, g.nome \"Nome\", count(*) from zavra_mat.grupo g "
                               "group by g.codigo_grupo, g.nome"),
               (std::vector<std::string>{"CODIGO_GRUPO", "Nome", "COUNT(*)"}));
-    EXPECT_EQ(db->columnNames("SELECT * FROM ZAVRA_MAT.GRUPO"), (std::vector<std::string>{"CODIGO_GRUPO", "NOME"}));
+    EXPECT_EQ(db->columnNames("SELECT * FROM ZAVRA_MAT.GRUPO"),
+              (std::vector<std::string>{"CODIGO_GRUPO", "NOME"}));
 }
 
 // The shapes of the module's statements on a few tables of the server's layout.
@@ -146,8 +177,7 @@ class PostgresStatements : public PostgresProbes {
 protected:
     void SetUp() override {
         PostgresProbes::SetUp();
-        if (!db)
-            return;
+        if (!db) return;
         db->exec("CREATE TABLE \"ZAVRA_MAT\".\"MATERIAL\" (\"CODIGO_MATERIAL\" numeric PRIMARY KEY, "
                  "\"NOME\" varchar, \"CODIGO_GRUPO\" numeric, \"DATA_VISTO\" oracle.date)");
         db->exec("CREATE TABLE \"ZAVRA_MAT\".\"ESTOQUE\" (\"CODIGO_MATERIAL\" numeric, "
@@ -173,33 +203,67 @@ TEST_F(PostgresStatements, OuterJoinHavingAndDecodeOfABind) {
 }
 
 TEST_F(PostgresStatements, DatesOfTheTablesAndOfTheBinds) {
-    EXPECT_EQ(db->run("SELECT CODIGO_MATERIAL FROM ZAVRA_MAT.MATERIAL WHERE DATA_VISTO >= TO_DATE(:D, 'DD/MM/YYYY') "
-                      "ORDER BY 1",
-                      {{"D", "01/02/2024"}}),
-              "1");
+    EXPECT_EQ(
+        db->run(
+            "SELECT CODIGO_MATERIAL FROM ZAVRA_MAT.MATERIAL WHERE DATA_VISTO >= TO_DATE(:D, 'DD/MM/YYYY') "
+            "ORDER BY 1",
+            {{"D", "01/02/2024"}}),
+        "1");
     EXPECT_EQ(db->run("SELECT DATA_VISTO + 1 D, DATA_VISTO - TO_DATE('01/01/2024','DD/MM/YYYY') N "
                       "FROM ZAVRA_MAT.MATERIAL WHERE CODIGO_MATERIAL = 3"),
               "date 2024-01-16 00:00:00|14");
     EXPECT_EQ(db->run("SELECT NVL(DATA_VISTO, TO_DATE('31/12/2023','DD/MM/YYYY')) D FROM ZAVRA_MAT.MATERIAL "
                       "WHERE CODIGO_MATERIAL = 2"),
               "date 2023-12-31 00:00:00");
+    // A date bind sent as text, given to a date function and compared with a column.
+    const PgBinds march{{"D", "2024-03-15 10:30:00"}};
+    EXPECT_EQ(db->run("SELECT LAST_DAY(:D) L, TRUNC(:D, 'MM') T, MONTHS_BETWEEN(:D, DATA_VISTO) M "
+                      "FROM ZAVRA_MAT.MATERIAL WHERE DATA_VISTO <= :D AND CODIGO_MATERIAL = 1",
+                      march),
+              "date 2024-03-31 10:30:00|date 2024-03-01 00:00:00|" +
+                  db->run("SELECT MONTHS_BETWEEN(TO_DATE('15/03/2024 10:30','DD/MM/YYYY HH24:MI'), "
+                          "TO_DATE('01/03/2024','DD/MM/YYYY')) M FROM DUAL"));
+    EXPECT_EQ(db->run("SELECT ADD_MONTHS(:D, -1) - 1 D FROM DUAL", march), "date 2024-02-14 10:30:00");
 }
 
 TEST_F(PostgresStatements, WritesAsOracleDoes) {
-    db->run("UPDATE ZAVRA_MAT.MATERIAL M SET M.NOME = M.NOME || '' || NULL WHERE M.CODIGO_MATERIAL = :C", {{"C", "1"}});
+    db->run("UPDATE ZAVRA_MAT.MATERIAL M SET M.NOME = M.NOME || '' || NULL WHERE M.CODIGO_MATERIAL = :C",
+            {{"C", "1"}});
     db->run("UPDATE ZAVRA_MAT.MATERIAL SET NOME = '' WHERE CODIGO_MATERIAL = 2");
-    EXPECT_EQ(db->run("SELECT NOME FROM ZAVRA_MAT.MATERIAL WHERE NOME IS NULL OR CODIGO_MATERIAL = 1 ORDER BY 1"),
-              "Parafuso;NULL");
+    EXPECT_EQ(
+        db->run("SELECT NOME FROM ZAVRA_MAT.MATERIAL WHERE NOME IS NULL OR CODIGO_MATERIAL = 1 ORDER BY 1"),
+        "Parafuso;NULL");
     db->run("DELETE ZAVRA_MAT.ESTOQUE WHERE ESTOQUE_ATUAL = 0");
     EXPECT_EQ(db->run("SELECT COUNT(*) FROM ZAVRA_MAT.ESTOQUE"), "2");
     db->run("INSERT INTO ZAVRA_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ESTOQUE_ATUAL) "
             "VALUES (ZAVRA_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL, ZAVRA_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL, 1)");
     db->run("INSERT INTO ZAVRA_MAT.ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, ESTOQUE_ATUAL) "
             "VALUES (ZAVRA_MAT.SQ_SOLICITACAO_COMPRA.NEXTVAL, 9, 2)");
-    EXPECT_EQ(db->run("SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO FROM ZAVRA_MAT.ESTOQUE WHERE ESTOQUE_ATUAL >= 1 "
-                      "AND ESTOQUE_ATUAL <= 2 ORDER BY 1"),
-              "1|1;2|9");
+    EXPECT_EQ(
+        db->run("SELECT CODIGO_MATERIAL, CODIGO_ALMOXARIFADO FROM ZAVRA_MAT.ESTOQUE WHERE ESTOQUE_ATUAL >= 1 "
+                "AND ESTOQUE_ATUAL <= 2 ORDER BY 1"),
+        "1|1;2|9");
     EXPECT_EQ(db->run("SELECT ZAVRA_MAT.SQ_SOLICITACAO_COMPRA.CURRVAL FROM DUAL"), "2");
+}
+
+TEST_F(PostgresStatements, RowsReadForUpdateStayLockedAgainstAnotherSession) {
+    db->exec("BEGIN");
+    EXPECT_EQ(
+        db->run("SELECT NOME FROM ZAVRA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :C FOR UPDATE", {{"C", "1"}}),
+        "Parafuso");
+    PgConn other(db->conninfo());
+    const std::string nowait =
+        translate("SELECT NOME FROM ZAVRA_MAT.MATERIAL WHERE CODIGO_MATERIAL = 1 FOR UPDATE "
+                  "NOWAIT",
+                  Catalog(), Dialect::PostgreSQL)
+            .statements.front()
+            .sql;
+    PGresult* r = PQexec(other.handle(), nowait.c_str());
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    EXPECT_EQ(std::string(state ? state : "none"), "55P03")
+        << "the row was not locked: " << nowait; // ORA-00054
+    PQclear(r);
+    db->exec("COMMIT");
 }
 
 TEST_F(PostgresProbes, CurrvalBeforeNextvalFailsAsOracle) {
@@ -232,7 +296,8 @@ TEST_F(PostgresProbes, EveryCorpusStatementIsPostgresSyntax) {
             const bool query = s.returnsRows || s.sql.rfind("SELECT", 0) == 0;
             const std::string function = "CREATE OR REPLACE FUNCTION pg_temp.corpus_check(" + params +
                                          ") RETURNS void LANGUAGE plpgsql AS $corpus$ BEGIN " +
-                                         (query ? "PERFORM * FROM (" + s.sql + ") q" : s.sql) + "; END $corpus$";
+                                         (query ? "PERFORM * FROM (" + s.sql + ") q" : s.sql) +
+                                         "; END $corpus$";
             try {
                 db->exec(function);
             } catch (const std::exception& ex) {
@@ -260,7 +325,8 @@ TEST_F(PostgresProbes, CorpusStatementsOfTablesRunOnTheServersTables) {
     }
     db->exec("CREATE SEQUENCE \"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"");
     // The session's own tables (the server keeps them per connection).
-    db->exec("CREATE TABLE \"ZAVRA\".\"ZAVRA_SESSION\" (\"NAME\" varchar, \"C_VALUE\" varchar, \"N_VALUE\" numeric)");
+    db->exec("CREATE TABLE \"ZAVRA\".\"ZAVRA_SESSION\" (\"NAME\" varchar, \"C_VALUE\" varchar, \"N_VALUE\" "
+             "numeric)");
     db->exec("CREATE TABLE \"ZAVRA_FIS\".\"INCONSISTENCIA_CONTABILIZACAO\" (\"CODIGO_EMPRESA\" numeric, "
              "\"DATA\" oracle.date, \"CHAVE\" numeric, \"ESPECIE\" varchar, \"DOCUMENTO\" varchar, "
              "\"DESCRICAO_ERRO\" varchar)");

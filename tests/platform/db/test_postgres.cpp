@@ -1,6 +1,7 @@
 // What only the PostgreSQL connection does: its errors, choosing the server from a connection
 // string, preparing each session, the routines it reads from the server, values by column type,
-// a lost connection, another session's lock, and session rows private to each connection.
+// a lost connection, another session's lock, and the server's session rows private to each
+// connection.
 #include "DbTestSupport.h"
 
 #include "platform/db/Connections.h"
@@ -8,6 +9,7 @@
 #include "platform/db/PostgresErrors.h"
 #include "platform/db/PostgresExtension.h"
 #include "platform/db/UnitOfWork.h"
+#include "server/postgres/PostgresServer.h"
 
 #include <libpq-fe.h>
 
@@ -238,7 +240,7 @@ TEST_F(PostgresTest, ValuesByColumnType) {
     auto c = open();
     zavra::test::execNative(*c, R"(
         CREATE TABLE "T" ("N" numeric, "D" oracle.date, "S" varchar CONSTRAINT "LEN$S$10" CHECK (char_length("S") <= 10),
-                          "C" char(2), "V" varchar(5), "B" bytea, "TS" timestamp, "DT" date, "F" float8, "I" integer,
+                          "C" char(2), "V" varchar(5), "B" bytea, "TS" timestamp, "DT" pg_catalog.date, "F" float8, "I" integer,
                           "X" text, "L" boolean);
     )");
     const QDateTime when(QDate(2024, 2, 29), QTime(13, 14, 15));
@@ -249,6 +251,7 @@ TEST_F(PostgresTest, ValuesByColumnType) {
     p.param(QStringLiteral("S")).setAsText(QStringLiteral("ação"));
     p.param(QStringLiteral("B")).setAsBlob(bytes);
     p.param(QStringLiteral("X")).setAsText(QStringLiteral("texto livre"));
+    // one date parameter in three columns of different types
     c->execute(QStringLiteral("INSERT INTO T (N, D, S, C, V, B, TS, DT, F, I, X, L) "
                               "VALUES (:N, :D, :S, 'UN', 'ABC', :B, :D, :D, 2.5, 7, :X, NULL)"),
                p);
@@ -285,7 +288,7 @@ TEST_F(PostgresTest, ValuesByColumnType) {
         EXPECT_EQ(r.columns[i].name, QString::fromLatin1(expected[i].name));
         EXPECT_EQ(r.columns[i].type, expected[i].type);
         EXPECT_EQ(r.columns[i].size, expected[i].size);
-        EXPECT_EQ(r.rows.value(0, static_cast<int>(i)), expected[i].value);
+        EXPECT_EQ(r.rows.value(0, static_cast<int>(i)), expected[i].value) << r.rows.value(0, static_cast<int>(i)).toText().toStdString();
     }
 
     // numbers travel in their shortest exact form and come back the same double
@@ -355,11 +358,43 @@ TEST_F(PostgresTest, RolePasswordNeverInMessagesOrCache) {
         END $$;
     )");
     auto c = open();
+    auto prepared = [&] {
+        PGresult* r = PQexec(c->handle(), "SELECT count(*) FROM pg_prepared_statements");
+        const int n = std::atoi(PQgetvalue(r, 0, 0));
+        PQclear(r);
+        return n;
+    };
     const int cached = c->cachedTranslations();
+    const int statements = prepared();
     const std::string message = errorOf(*c, QStringLiteral("SET ROLE ZAVRA_USER IDENTIFIED BY S3GR3D0X"));
     EXPECT_EQ(message.rfind("ORA-01979", 0), 0u) << message;
     EXPECT_EQ(message.find("S3GR3D0X"), std::string::npos) << message;
     EXPECT_EQ(c->cachedTranslations(), cached);
+    EXPECT_EQ(prepared(), statements); // nothing of it stays on the server either
+}
+
+TEST_F(PostgresTest, ATableChangedUnderAPreparedStatement) {
+    auto c = open();
+    zavra::test::execNative(*c, R"(CREATE TABLE "GRUPO" ("CODIGO" numeric, "NOME" varchar);
+                                   INSERT INTO "GRUPO" VALUES (1, 'UM');)");
+    const QString all = QStringLiteral("SELECT * FROM GRUPO");
+    EXPECT_EQ(c->execute(all, Params()).columns.size(), 2u);
+    // changed behind the connection's back: the prepared statement's result no longer fits
+    PQclear(PQexec(c->handle(), "ALTER TABLE \"GRUPO\" ADD COLUMN \"PRECO\" numeric DEFAULT 2.5"));
+    StatementResult r = c->execute(all, Params());
+    ASSERT_EQ(r.columns.size(), 3u);
+    EXPECT_EQ(r.columns[2].name, QStringLiteral("PRECO"));
+    EXPECT_EQ(r.rows.value(0, 2), Variant(2.5));
+    // and again inside a unit, which goes on
+    PQclear(PQexec(c->handle(), "ALTER TABLE \"GRUPO\" ALTER COLUMN \"PRECO\" TYPE text"));
+    UnitOfWork unit(*c);
+    r = c->execute(all, Params());
+    ASSERT_EQ(r.columns.size(), 3u);
+    EXPECT_EQ(r.rows.value(0, 2), Variant(QStringLiteral("2.5")));
+    c->execute(QStringLiteral("UPDATE GRUPO SET NOME = 'UNO'"), Params());
+    unit.commit();
+    EXPECT_EQ(c->execute(QStringLiteral("SELECT NOME FROM GRUPO"), Params()).rows.value(0, 0),
+              Variant(QStringLiteral("UNO")));
 }
 
 TEST_F(PostgresTest, ALostConnectionFailsCleanly) {
@@ -411,16 +446,25 @@ TEST_F(PostgresTest, AnotherSessionsLockTimesOut) {
     EXPECT_EQ(errorOf(*r, update, p), "ORA-16000: banco de dados aberto para acesso somente leitura");
 }
 
-// The session rows as the server keeps them: a view over rows keyed by the server process, so a
-// schema-qualified name reaches only the connection's own rows.
+// The server's session rows: ZAVRA.ZAVRA_SESSION and ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO are
+// views over rows keyed by the server process, so a schema-qualified name reaches only the
+// connection's own rows; the server's session hook clears what an earlier process left.
 TEST_F(PostgresTest, SessionRowsArePrivateToEachConnection) {
-    zavra::test::detail::Admin(scratch->spec()).run(R"(
-        CREATE SCHEMA "ZAVRA";
-        CREATE TABLE "ZAVRA"."SESSAO_LINHAS" ("PID" integer NOT NULL DEFAULT pg_backend_pid(),
-                                              "NAME" varchar, "C_VALUE" varchar, "N_VALUE" numeric);
-        CREATE VIEW "ZAVRA"."ZAVRA_SESSION" AS
-            SELECT "NAME", "C_VALUE", "N_VALUE" FROM "ZAVRA"."SESSAO_LINHAS" WHERE "PID" = pg_backend_pid();
-    )");
+    {
+        PGconn* raw = PQconnectdb(scratch->spec().c_str());
+        ASSERT_EQ(PQstatus(raw), CONNECTION_OK);
+        server::postgres::InstallOptions options;
+        options.rolePassword = "senha de teste";
+        options.passwordIterations = 10;
+        try {
+            server::postgres::install(raw, options);
+        } catch (...) {
+            PQfinish(raw);
+            throw;
+        }
+        PQfinish(raw);
+    }
+    server::postgres::registerSessionHook();
     auto first = open();
     auto second = open();
     const QString insert = QStringLiteral("INSERT INTO ZAVRA.ZAVRA_SESSION (NAME, C_VALUE, N_VALUE) VALUES (:N, :C, :V)");
@@ -435,6 +479,11 @@ TEST_F(PostgresTest, SessionRowsArePrivateToEachConnection) {
     put(*first, "EMPRESA", "PRIMEIRA", 1);
     put(*second, "EMPRESA", "SEGUNDA", 2);
     put(*second, "IDIOMA", "PT", 1);
+    Params finding;
+    finding.param(QStringLiteral("D")).setAsText(QStringLiteral("lançamento sem conta"));
+    first->execute(QStringLiteral("INSERT INTO ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO (CODIGO_EMPRESA, DESCRICAO_ERRO) "
+                                  "VALUES (1, :D)"),
+                   finding);
 
     const StatementResult mine = first->execute(read, Params());
     ASSERT_EQ(mine.rows.rowCount(), 1);
@@ -442,6 +491,9 @@ TEST_F(PostgresTest, SessionRowsArePrivateToEachConnection) {
     const StatementResult theirs = second->execute(read, Params());
     ASSERT_EQ(theirs.rows.rowCount(), 2);
     EXPECT_EQ(theirs.rows.value(0, 2), Variant(2.0));
+    const QString findings = QStringLiteral("SELECT COUNT(*) N FROM ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO");
+    EXPECT_EQ(first->execute(findings, Params()).rows.value(0, 0), Variant(1.0));
+    EXPECT_EQ(second->execute(findings, Params()).rows.value(0, 0), Variant(0.0));
     EXPECT_EQ(open()->execute(read, Params()).rows.rowCount(), 0); // a new session starts with none
     // a change through the view touches only the session's own rows
     EXPECT_EQ(first->execute(QStringLiteral("DELETE FROM ZAVRA.ZAVRA_SESSION"), Params()).rowsAffected, 1);
