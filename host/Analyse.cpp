@@ -65,7 +65,7 @@ QString csvValue(const db::Variant& value) {
 // The company rights the host applies when it opens the window: the session's company must be
 // one the user may see (the server refuses others with ORA-20003). Company 0 stands for every
 // company here, so it needs the right to every one. Empty when allowed.
-QString companyRefusal(db::SqliteConnection& connection, double company) {
+QString companyRefusal(db::Connection& connection, double company) {
     if (company != 0) {
         db::Params p;
         p.param(QStringLiteral("empresa")).setAsFloat(company);
@@ -216,7 +216,7 @@ int runAnalyse(const QStringList& arguments) {
             fail(error);
             return 1;
         }
-        db::SqliteConnection& connection = *aberta;
+        db::Connection& connection = *aberta;
         if (const QString refusal = companyRefusal(connection, o.company); !refusal.isEmpty()) {
             fail(refusal);
             return 1;

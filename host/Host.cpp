@@ -123,7 +123,7 @@ private:
     bool m_saved = false;
 };
 
-void writeSessionRows(db::SqliteConnection& connection, const QStringList& lines) {
+void writeSessionRows(db::Connection& connection, const QStringList& lines) {
     int order = 1;
     for (const QString& line : lines) {
         const int eq = line.indexOf(QLatin1Char('='));

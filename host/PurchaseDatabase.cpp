@@ -1,12 +1,13 @@
 #include "host/PurchaseDatabase.h"
 
+#include "platform/db/SqliteConnection.h"
 #include "server/Schema.h"
 
 #include <QFileInfo>
 
 namespace zavra::host {
 
-std::unique_ptr<db::SqliteConnection> openPurchaseDatabase(const QString& path, const QString& user,
+std::unique_ptr<db::Connection> openPurchaseDatabase(const QString& path, const QString& user,
                                                            const PurchaseDatabaseOptions& options, QString& error) {
     if (!QFileInfo::exists(path)) {
         error = QStringLiteral("database file not found: %1").arg(path);

@@ -198,7 +198,7 @@ int runReport(const QStringList& arguments) {
             fail(error);
             return 1;
         }
-        db::SqliteConnection& connection = *aberta;
+        db::Connection& connection = *aberta;
         db::Database database(QStringLiteral("Data_Base"));
         database.attach(connection);
 

@@ -322,7 +322,7 @@ int runRequest(const QStringList& arguments) {
             fail(error);
             return 1;
         }
-        db::SqliteConnection& connection = *aberta;
+        db::Connection& connection = *aberta;
         db::Database database(QStringLiteral("Data_Base"));
         database.attach(connection);
         if (o.comando == QLatin1String("list"))

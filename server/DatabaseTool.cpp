@@ -1,5 +1,8 @@
 #include "server/DatabaseTool.h"
 
+#include "server/DatabaseCopy.h"
+#include "server/postgres/PostgresTool.h"
+
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SqliteFile.h"
 #include "platform/db/sql/Translator.h"
@@ -120,6 +123,8 @@ std::string DatabaseTool::rolePasswordProblem(const std::string& password) {
 }
 
 int DatabaseTool::init(const std::string& file, const InitOptions& options, std::ostream& out, std::ostream& err) {
+    if (DatabaseCopy::isPostgres(file))
+        return postgres::PostgresTool::init(file, options, out, err);
     namespace fs = std::filesystem;
     auto refuse = [&](const std::string& why) {
         err << "zavra-db: " << why << "\n";
@@ -218,6 +223,8 @@ int DatabaseTool::init(const std::string& file, const InitOptions& options, std:
 }
 
 int DatabaseTool::check(const std::string& file, std::ostream& out, std::ostream& err) {
+    if (DatabaseCopy::isPostgres(file))
+        return postgres::PostgresTool::check(file, out, err);
     if (const std::string problem = db::databaseFileProblem(file); !problem.empty()) {
         err << "zavra-db: " << problem << "\n";
         return 1;
@@ -331,6 +338,8 @@ int DatabaseTool::check(const std::string& file, std::ostream& out, std::ostream
 }
 
 int DatabaseTool::stats(const std::string& file, std::ostream& out, std::ostream& err) {
+    if (DatabaseCopy::isPostgres(file))
+        return postgres::PostgresTool::stats(file, out, err);
     if (const std::string problem = db::databaseFileProblem(file); !problem.empty()) {
         err << "zavra-db: " << problem << "\n";
         return 1;

@@ -37,6 +37,13 @@ bool parseSeconds(const std::string& text, double& out) {
 std::string DbToolCommand::usage(const std::string& topic) {
     const std::string senha = "A senha da função ZAVRA_USER vem da variável de ambiente ZAVRA_ROLE_PASSWORD\n"
                               "(letras, algarismos e _; sem a variável, a senha de demonstração).\n";
+    const std::string copyUsage =
+        "uso: zavra-db copy ORIGEM DESTINO\n"
+        "     copia todas as linhas entre um arquivo e um servidor PostgreSQL (postgresql://... ou\n"
+        "     \"host=... dbname=...\"), em qualquer sentido; o destino já tem o esquema (zavra-db init)\n"
+        "     e suas linhas são substituídas numa transação; confere contagens e somas de cada tabela.\n";
+    if (topic == "copy")
+        return copyUsage;
     if (topic == "init")
         return "uso: zavra-db init ARQUIVO [--demo] [--materials N] [--seed S] [--date AAAA-MM-DD] [--force]\n" + senha;
     if (topic == "check")
@@ -59,6 +66,7 @@ std::string DbToolCommand::usage(const std::string& topic) {
            "       COMMIT, ROLLBACK, SAVEPOINT e ROLLBACK TO agem como no Oracle; o que não foi confirmado\n"
            "       é confirmado no fim, e desfeito (até o último COMMIT) quando uma instrução falha.\n"
            "       --timeout S interrompe uma instrução que passe de S segundos (padrão: sem limite).\n"
+           "     zavra-db copy ORIGEM DESTINO\n"
            "     zavra-db --help\n"
            "A senha da função ZAVRA_USER vem da variável de ambiente ZAVRA_ROLE_PASSWORD\n"
            "(letras, algarismos e _; sem a variável, a senha de demonstração).\n";
@@ -72,7 +80,7 @@ DbToolCommand DbToolCommand::parse(const std::vector<std::string>& args, const s
         return c;
     };
     if (args.empty())
-        return wrong("informe um comando (init, check, stats ou sql)");
+        return wrong("informe um comando (init, check, stats, sql ou copy)");
     const std::string& command = args[0];
     if (command == "--help" || command == "-h" || command == "help") {
         c.kind = Kind::Help;
@@ -86,6 +94,8 @@ DbToolCommand DbToolCommand::parse(const std::vector<std::string>& args, const s
         c.kind = Kind::Stats;
     else if (command == "sql")
         c.kind = Kind::Sql;
+    else if (command == "copy")
+        c.kind = Kind::Copy;
     else
         return wrong("comando desconhecido: " + command);
     for (size_t i = 1; i < args.size(); ++i)
@@ -100,6 +110,14 @@ DbToolCommand DbToolCommand::parse(const std::vector<std::string>& args, const s
     if (c.file.empty())
         return wrong("o nome do arquivo do banco de dados está vazio");
 
+    if (c.kind == Kind::Copy) {
+        if (args.size() < 3 || args[2].empty() || args[2].rfind("--", 0) == 0)
+            return wrong("informe o destino da cópia depois da origem");
+        if (args.size() > 3)
+            return wrong("opção inválida para copy: " + args[3]);
+        c.copyTo = args[2];
+        return c;
+    }
     if (c.kind == Kind::Check || c.kind == Kind::Stats) {
         if (args.size() > 2)
             return wrong("opção inválida para " + command + ": " + args[2]);

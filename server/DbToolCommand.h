@@ -11,9 +11,10 @@
 namespace zavra::server {
 
 struct DbToolCommand {
-    enum class Kind { Help, Init, Check, Stats, Sql };
+    enum class Kind { Help, Init, Check, Stats, Sql, Copy };
     Kind kind = Kind::Help;
     std::string file;
+    std::string copyTo; // Copy: the destination (file is the source)
     InitOptions init;
     SqlCommandOptions sql;
     std::string error; // non-empty: the command line is wrong (exit code 2)
@@ -23,7 +24,7 @@ struct DbToolCommand {
     // (nothing when unset); `today` the default date of demo data.
     static DbToolCommand parse(const std::vector<std::string>& args, const std::optional<std::string>& rolePassword,
                                const CalendarDay& today);
-    // The usage of every subcommand, or of one (`topic`: init, check, stats or sql).
+    // The usage of every subcommand, or of one (`topic`: init, check, stats, sql or copy).
     static std::string usage(const std::string& topic = {});
 };
 

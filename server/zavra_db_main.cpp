@@ -1,5 +1,7 @@
-// zavra-db: creates, checks and describes the embedded server's database files, and runs
-// statements by hand through the module's own connection and translation.
+// zavra-db: creates, checks and describes the embedded server's database files, runs
+// statements by hand through the module's own connection and translation, and copies a
+// database between a file and a PostgreSQL server.
+#include "server/DatabaseCopy.h"
 #include "server/DatabaseTool.h"
 #include "server/DbToolCommand.h"
 #include "server/SqlCommand.h"
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
         return DatabaseTool::check(c.file, std::cout, std::cerr);
     case DbToolCommand::Kind::Stats:
         return DatabaseTool::stats(c.file, std::cout, std::cerr);
+    case DbToolCommand::Kind::Copy:
+        return DatabaseCopy::copy(c.file, c.copyTo, std::cout, std::cerr);
     case DbToolCommand::Kind::Sql: {
         SqlCommandOptions options = c.sql;
         options.file = c.file;

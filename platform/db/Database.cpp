@@ -3,13 +3,13 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseError.h"
 #include "platform/db/Query.h"
-#include "platform/db/SqliteConnection.h"
+#include "platform/db/Connections.h"
 
 #include <algorithm>
 
 namespace zavra::db {
 
-Database::Database(QString name) : m_name(std::move(name)), m_factory(&Database::openSqlite) {}
+Database::Database(QString name) : m_name(std::move(name)), m_factory(&Database::openServer) {}
 
 Database::~Database() {
     close();
@@ -86,10 +86,10 @@ void Database::removeDataset(Query* query) {
     m_datasets.erase(std::remove(m_datasets.begin(), m_datasets.end(), query), m_datasets.end());
 }
 
-std::unique_ptr<Connection> Database::openSqlite(const Database& database) {
-    SqliteConnection::Options options;
-    options.path = database.paramValue(QStringLiteral("SERVER NAME")).trimmed().toStdString();
-    if (options.path.empty())
+std::unique_ptr<Connection> Database::openServer(const Database& database) {
+    ConnectionOptions options;
+    const std::string server = database.paramValue(QStringLiteral("SERVER NAME")).trimmed().toStdString();
+    if (server.empty())
         throw DatabaseError(12154, "não foi possível resolver o identificador de conexão especificado (SERVER NAME vazio)");
     options.userName = database.paramValue(QStringLiteral("USER NAME")).trimmed().toStdString();
     options.readOnly =
@@ -98,7 +98,7 @@ std::unique_ptr<Connection> Database::openSqlite(const Database& database) {
     const int timeout = database.paramValue(QStringLiteral("BUSY TIMEOUT")).trimmed().toInt(&ok);
     if (ok && timeout >= 0)
         options.busyTimeoutMs = timeout;
-    return std::make_unique<SqliteConnection>(options);
+    return openConnection(server, options);
 }
 
 } // namespace zavra::db

@@ -5,10 +5,11 @@
 // regard to case; with a name twice, the first line counts).
 //
 // Opening its own connection, the default factory reads:
-//   SERVER NAME   the database file of the embedded server (required)
-//   USER NAME     the connected user
+//   SERVER NAME   the database file of the embedded server, or a PostgreSQL server's conninfo or
+//                 postgresql:// URL (required; see Connections.h)
+//   USER NAME     the connected user (the embedded server's; on PostgreSQL the login is the user)
 //   OPEN MODE     READ/WRITE (default) or READ ONLY
-//   BUSY TIMEOUT  milliseconds a statement waits for another program's lock (default 10000)
+//   BUSY TIMEOUT  milliseconds a statement waits for another program's (session's) lock (default 10000)
 // Other lines (the host's own settings, PASSWORD, DEFAULT COMPANY, ...) stay in the list for
 // whoever reads them; the after-connect step, when set, runs right after each opening of an own
 // connection (not after attach) and sets up the session (role, language, company).
@@ -72,8 +73,8 @@ public:
     void closeDatasets();
     const std::vector<Query*>& datasets() const { return m_datasets; }
 
-    // The default factory: a SqliteConnection from the parameter list (see above).
-    static std::unique_ptr<Connection> openSqlite(const Database& database);
+    // The default factory: a connection to the server the parameter list names (see above).
+    static std::unique_ptr<Connection> openServer(const Database& database);
 
 private:
     friend class Query;

@@ -1,4 +1,5 @@
 // The zavra-db program: init, check, stats and sql as a user runs them.
+#include "PostgresTestSupport.h"
 #include "ServerTestSupport.h"
 #include "platform/db/SqliteExtension.h"
 #include "server/Server.h"
@@ -377,3 +378,141 @@ TEST(SqlCommandInput, StatementsAreLinesOrBlocksBetweenSlashes) {
 }
 
 } // namespace
+
+TEST_F(ZavraDb, CopyMovesEveryRowToAnotherFileAndChecksIt) {
+    const std::string from = file("origem.db"), to = file("destino.db");
+    ASSERT_EQ(zavraDb("init " + from + " --demo --materials 60 --date 2024-06-28").code, 0);
+    ASSERT_EQ(zavraDb("init " + to + " --demo --materials 20 --seed 7 --date 2024-06-28").code, 0);
+    Outcome copy = zavraDb("copy " + from + " " + to);
+    ASSERT_EQ(copy.code, 0) << copy.err;
+    EXPECT_NE(copy.out.find("Copiado e conferido"), std::string::npos) << copy.out;
+    EXPECT_EQ(zavraDb("check " + to).code, 0);
+
+    // Independent of the copy's own check: the same figures read from both files.
+    const char* figures[] = {
+        "(SELECT COUNT(*) || '/' || TOTAL(SALDO) || '/' || TOTAL(VALOR_ENTRADA) FROM CONTA_CORRENTE_ESTOQUE)",
+        "(SELECT COUNT(*) || '/' || TOTAL(QUANTIDADE) || '/' || MAX(DATA) FROM SOLICITACAO_COMPRA)",
+        "(SELECT GROUP_CONCAT(CODIGO_MATERIAL || NOME, ',') FROM (SELECT * FROM MATERIAL ORDER BY 1))",
+        "(SELECT ULTIMO_VALOR FROM SEQUENCIA)",
+        "(SELECT COUNT(*) || '/' || TOTAL(SALDO) FROM ULTIMO_SALDO_ESTOQUE)",
+        "(SELECT HASH_SENHA FROM PAPEL)",
+        "(SELECT HEX(LOGOTIPO) FROM EMPRESA ORDER BY CODIGO_EMPRESA LIMIT 1)",
+    };
+    sqlite3 *a = nullptr, *b = nullptr;
+    sqlite3_open(from.c_str(), &a);
+    sqlite3_open(to.c_str(), &b);
+    for (const char* f : figures) {
+        const auto x = zavra::server::test::evaluate(a, f), y = zavra::server::test::evaluate(b, f);
+        ASSERT_TRUE(x.ok && y.ok) << f << ": " << x.error << y.error;
+        EXPECT_EQ(x.text, y.text) << f;
+    }
+    sqlite3_close(a);
+    sqlite3_close(b);
+}
+
+TEST_F(ZavraDb, CopyThatFailsLeavesTheDestinationAsItWas) {
+    const std::string from = file("origem.db"), to = file("destino.db"), plain = file("vazio.db");
+    ASSERT_EQ(zavraDb("init " + from + " --demo --materials 30 --date 2024-06-28").code, 0);
+    ASSERT_EQ(zavraDb("init " + to + " --demo --materials 12 --seed 3 --date 2024-06-28").code, 0);
+    sqlite3* h = nullptr;
+    sqlite3_open(to.c_str(), &h);
+    ASSERT_EQ(zavra::server::test::run(h, "CREATE TRIGGER RECUSA BEFORE INSERT ON SOLICITACAO_COMPRA "
+                                          "BEGIN SELECT RAISE(ABORT, 'recusado pelo destino'); END"),
+              "");
+    const std::string before = *zavra::server::test::evaluate(h, "(SELECT COUNT(*) FROM MATERIAL)").text;
+    Outcome copy = zavraDb("copy " + from + " " + to);
+    EXPECT_EQ(copy.code, 1);
+    EXPECT_NE(copy.err.find("recusado pelo destino"), std::string::npos) << copy.err;
+    EXPECT_NE(copy.err.find("nada foi gravado"), std::string::npos) << copy.err;
+    EXPECT_EQ(*zavra::server::test::evaluate(h, "(SELECT COUNT(*) FROM MATERIAL)").text, before);
+    sqlite3_close(h);
+
+    // Refused before anything is read: the same database twice, a missing one, one without the schema.
+    sqlite3_open(plain.c_str(), &h);
+    zavra::server::test::run(h, "CREATE TABLE X (A)");
+    sqlite3_close(h);
+    const struct {
+        std::string args, message;
+    } refused[] = {
+        {from + " " + from, "mesmo banco"},
+        {from + " " + file("nao-existe.db"), "nao-existe.db"},
+        {from + " " + plain, "não tem o esquema"},
+        {from, "destino"},
+    };
+    for (const auto& r : refused) {
+        Outcome o = zavraDb("copy " + r.args);
+        EXPECT_NE(o.code, 0) << r.args;
+        EXPECT_NE(o.err.find(r.message), std::string::npos) << r.args << ": " << o.err;
+    }
+}
+
+// The figures a buyer's work rests on, read straight from a file.
+std::vector<std::optional<std::string>> fileFigures(const std::string& path) {
+    const char* figures[] = {
+        "(SELECT COUNT(*) || '/' || TOTAL(SALDO) || '/' || TOTAL(VALOR_ENTRADA) FROM CONTA_CORRENTE_ESTOQUE)",
+        "(SELECT COUNT(*) || '/' || TOTAL(QUANTIDADE) || '/' || MAX(DATA) || '/' || MIN(DATA_BAIXA) FROM SOLICITACAO_COMPRA)",
+        "(SELECT GROUP_CONCAT(CODIGO_MATERIAL || NOME || IFNULL(DATA_VISTO, '-'), ',') FROM (SELECT * FROM MATERIAL ORDER BY 1))",
+        "(SELECT GROUP_CONCAT(OBSERVACAO, '|') FROM (SELECT * FROM OBSERVACAO_MATERIAL ORDER BY 1))",
+        "(SELECT ULTIMO_VALOR FROM SEQUENCIA)",
+        "(SELECT HASH_SENHA FROM PAPEL)",
+        "(SELECT GROUP_CONCAT(HEX(LOGOTIPO), ',') FROM EMPRESA)",
+    };
+    std::vector<std::optional<std::string>> out;
+    sqlite3* h = nullptr;
+    sqlite3_open(path.c_str(), &h);
+    for (const char* f : figures) {
+        const auto v = zavra::server::test::evaluate(h, f);
+        EXPECT_TRUE(v.ok) << f << ": " << v.error;
+        out.push_back(v.text);
+    }
+    sqlite3_close(h);
+    return out;
+}
+
+TEST_F(ZavraDb, CopyMovesTheDemoFileToPostgresqlAndBackUnchanged) {
+    if (zavra::server::test::postgresConninfo().empty())
+        GTEST_SKIP() << zavra::server::test::kNoPostgres;
+    zavra::server::test::ScratchDatabase server;
+    const std::string target = "'" + zavra::server::test::postgresConninfo() + " dbname=" + server.name() + "'";
+    const std::string from = file("origem.db"), back = file("volta.db");
+    ASSERT_EQ(zavraDb("init " + from + " --demo --materials 80 --date 2024-06-28").code, 0);
+    Outcome init = zavraDb("init " + target);
+    ASSERT_EQ(init.code, 0) << init.err;
+    EXPECT_EQ(zavraDb("init " + target).code, 1) << "a server is never replaced unasked";
+
+    Outcome there = zavraDb("copy " + from + " " + target);
+    ASSERT_EQ(there.code, 0) << there.err;
+    EXPECT_NE(there.out.find("CONTA_CORRENTE_ESTOQUE: "), std::string::npos) << there.out;
+    Outcome check = zavraDb("check " + target);
+    EXPECT_EQ(check.code, 0) << check.err;
+
+    ASSERT_EQ(zavraDb("init " + back).code, 0);
+    Outcome home = zavraDb("copy " + target + " " + back);
+    ASSERT_EQ(home.code, 0) << home.err;
+    EXPECT_EQ(zavraDb("check " + back).code, 0);
+    EXPECT_EQ(fileFigures(back), fileFigures(from));
+}
+
+TEST_F(ZavraDb, InitOfTheDemoOnPostgresqlGivesTheDemoUsersTheirLogins) {
+    if (zavra::server::test::postgresConninfo().empty())
+        GTEST_SKIP() << zavra::server::test::kNoPostgres;
+    zavra::server::test::ScratchDatabase server;
+    const std::string target = "'" + zavra::server::test::postgresConninfo() + " dbname=" + server.name() + "'";
+    Outcome init = zavraDb("init " + target + " --demo --materials 40 --date 2024-06-28");
+    ASSERT_EQ(init.code, 0) << init.err;
+    EXPECT_NE(init.out.find("Base criada"), std::string::npos) << init.out;
+    EXPECT_EQ(zavraDb("check " + target).code, 0);
+    Outcome stats = zavraDb("stats " + target);
+    EXPECT_NE(stats.out.find("ZAVRA_MAT.MATERIAL"), std::string::npos) << stats.out;
+    // The main demo user logs in as itself and sees its companies.
+    pg_conn* buyer = server.connect("ZAVRA");
+    const auto companies = zavra::server::test::evaluate(
+        buyer, "count(*) FROM \"ZAVRA_FIS\".\"EMPRESA\" WHERE \"ZAVRA\".\"PERMISSAO_EMPRESA\"(\"CODIGO_EMPRESA\") = 1");
+    ASSERT_TRUE(companies.ok) << companies.error;
+    EXPECT_GT(*companies.number, 0);
+    // --force replaces it whole, in one go.
+    Outcome again = zavraDb("init " + target + " --force");
+    ASSERT_EQ(again.code, 0) << again.err;
+    const auto materials = zavra::server::test::evaluate(buyer, "count(*) FROM \"ZAVRA_MAT\".\"MATERIAL\"");
+    EXPECT_TRUE(materials.ok && *materials.number == 0) << materials.error;
+}

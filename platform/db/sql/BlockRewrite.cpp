@@ -49,7 +49,7 @@ std::vector<std::vector<Token>> BlockRewrite::split(const std::vector<Token>& bl
     return steps;
 }
 
-std::optional<Nodes> BlockRewrite::procedureCall(const Nodes& st, const Catalog& catalog) {
+std::optional<Nodes> BlockRewrite::procedureCall(const Nodes& st, const Catalog& catalog, Dialect dialect) {
     size_t e = NameRewrite::chainEnd(st, 0);
     if (e == 0)
         unexpected();
@@ -60,7 +60,8 @@ std::optional<Nodes> BlockRewrite::procedureCall(const Nodes& st, const Catalog&
     std::string name = NameRewrite::joinParts(parts, 0, parts.size());
     if (!catalog.isRoutine(name))
         raiseOracleError(6550, "PLS-00201: o identificador '" + name + "' deve ser declarado");
-    Nodes call{makeWord("SELECT", ""), makeWord(sqliteRoutineName(name))};
+    Nodes call{makeWord("SELECT", "")};
+    appendNodes(call, NameRewrite::routineName(name, dialect, " "));
     call.push_back(withArgs ? st[e] : makeParen({}));
     leadOf(call.back()).clear();
     return call;

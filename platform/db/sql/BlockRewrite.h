@@ -20,7 +20,7 @@ public:
 
     // A procedure call as "SELECT name(args)"; nullopt when the statement is not a call. The
     // arguments are left for the caller to rewrite (kids of the last node).
-    static std::optional<Nodes> procedureCall(const Nodes& statement, const Catalog& catalog);
+    static std::optional<Nodes> procedureCall(const Nodes& statement, const Catalog& catalog, Dialect dialect);
 };
 
 } // namespace zavra::db::sql

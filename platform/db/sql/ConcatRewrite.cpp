@@ -44,9 +44,15 @@ Nodes slice(const Nodes& seq, size_t b, size_t e) {
     return Nodes(seq.begin() + static_cast<long>(b), seq.begin() + static_cast<long>(e));
 }
 
+Nodes concatenation(std::vector<Nodes> args, const std::string& lead, Dialect dialect) {
+    if (dialect == Dialect::Sqlite)
+        return makeCall(ConcatRewrite::function, std::move(args), lead);
+    return makeCall("NULLIF", {makeCall("CONCAT", std::move(args), ""), {makeLeaf(Token::Kind::Raw, "''", "")}}, lead);
+}
+
 } // namespace
 
-void ConcatRewrite::apply(Nodes& seq) {
+void ConcatRewrite::apply(Nodes& seq, Dialect dialect) {
     if (std::none_of(seq.begin(), seq.end(), [](const Node& n) { return n.isOp("||"); }))
         return;
     Parser p(seq);
@@ -77,7 +83,7 @@ void ConcatRewrite::apply(Nodes& seq) {
                 args.push_back(next);
             } else {
                 if (concat) {
-                    acc = makeCall(function, args, lead);
+                    acc = concatenation(args, lead, dialect);
                     concat = false;
                 }
                 acc.push_back(seq[j]);
@@ -86,7 +92,7 @@ void ConcatRewrite::apply(Nodes& seq) {
             j = f;
         }
         if (concat)
-            acc = makeCall(function, args, lead);
+            acc = concatenation(args, lead, dialect);
         out.insert(out.end(), acc.begin(), acc.end());
         i = j;
     }

@@ -1,6 +1,7 @@
 #include "platform/db/sql/LiteralRewrite.h"
 
 #include "platform/db/sql/OracleErrors.h"
+#include "platform/db/sql/PostgresRewrite.h"
 
 namespace zavra::db::sql {
 
@@ -35,7 +36,7 @@ std::string dateLiteral(const std::string& text, bool timestamp) {
 }
 } // namespace
 
-void LiteralRewrite::apply(Nodes& seq) {
+void LiteralRewrite::apply(Nodes& seq, Dialect dialect) {
     for (size_t i = 0; i < seq.size(); ++i) {
         Node& n = seq[i];
         if (n.isLeaf(Token::Kind::String) && n.tok.text.empty()) {
@@ -48,6 +49,12 @@ void LiteralRewrite::apply(Nodes& seq) {
             seq[i + 1].tok.text = dateLiteral(seq[i + 1].tok.text, timestamp);
             seq[i + 1].tok.lead = lead;
             seq.erase(seq.begin() + static_cast<long>(i));
+            if (dialect == Dialect::PostgreSQL) {
+                Nodes date = PostgresRewrite::dateLiteral(seq[i].tok.text, lead);
+                seq[i] = date[0];
+                seq.insert(seq.begin() + static_cast<long>(i + 1), date[1]);
+                ++i;
+            }
         } else if (n.isOp("^=") || n.isOp("~=")) {
             n.tok.text = "<>";
         }

@@ -11,7 +11,44 @@ bool isNamePart(const Node& n) { return n.isLeaf(Token::Kind::Word) || n.isLeaf(
 Nodes call(const std::string& name, std::vector<Nodes> args, const std::string& lead) {
     return makeCall(name, std::move(args), lead);
 }
+
+std::string quoted(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
+// Every word of a dotted name as a quoted name (the case Oracle reads it in).
+Nodes quotedChain(Nodes chain) {
+    for (Node& n : chain)
+        if (n.isLeaf(Token::Kind::Word)) {
+            n.tok.kind = Token::Kind::Quoted;
+            n.tok.text = upperWord(n.tok.text);
+        }
+    return chain;
+}
 } // namespace
+
+Nodes NameRewrite::routineName(const std::string& dotted, Dialect dialect, const std::string& lead) {
+    if (dialect == Dialect::Sqlite)
+        return {makeWord(sqliteRoutineName(dotted), lead)};
+    // SCHEMA.PKG.ROUTINE -> "SCHEMA"."PKG__ROUTINE"; a name without schema stays one name.
+    const size_t dot = dotted.find('.');
+    std::string routine = dot == std::string::npos ? dotted : dotted.substr(dot + 1);
+    for (size_t p = routine.find('.'); p != std::string::npos; p = routine.find('.', p))
+        routine.replace(p, 1, "__");
+    Nodes out;
+    if (dot != std::string::npos) {
+        out.push_back(makeLeaf(Token::Kind::Quoted, dotted.substr(0, dot), lead));
+        out.push_back(makeLeaf(Token::Kind::Dot, ".", ""));
+    }
+    out.push_back(makeLeaf(Token::Kind::Quoted, routine, out.empty() ? lead : ""));
+    return out;
+}
 
 size_t NameRewrite::chainEnd(const Nodes& seq, size_t i) {
     if (i >= seq.size() || !isNamePart(seq[i]))
@@ -39,7 +76,8 @@ std::string NameRewrite::joinParts(const std::vector<std::string>& parts, size_t
     return out;
 }
 
-void NameRewrite::applyExpression(Nodes& seq, const Catalog& catalog) {
+void NameRewrite::applyExpression(Nodes& seq, const Catalog& catalog, Dialect dialect) {
+    const bool pg = dialect == Dialect::PostgreSQL;
     size_t i = 0;
     while (i < seq.size()) {
         if (!isNamePart(seq[i]) || (i > 0 && seq[i - 1].isLeaf(Token::Kind::Dot))) {
@@ -60,6 +98,10 @@ void NameRewrite::applyExpression(Nodes& seq, const Catalog& catalog) {
         };
 
         if (starred) {
+            if (pg && count <= 2) { // the server knows schema.table.*
+                i = e;
+                continue;
+            }
             if (count == 2) { // schema.table.*
                 seq.erase(seq.begin() + static_cast<long>(i), seq.begin() + static_cast<long>(i) + 2);
                 seq[i].tok.lead = lead;
@@ -71,7 +113,13 @@ void NameRewrite::applyExpression(Nodes& seq, const Catalog& catalog) {
         }
         const bool lastIsWord = seq[e - 1].isLeaf(Token::Kind::Word);
         if (count >= 2 && !called && lastIsWord && (parts.back() == "NEXTVAL" || parts.back() == "CURRVAL")) {
-            Node seqName = makeLeaf(Token::Kind::String, joinParts(parts, 0, count - 1), "");
+            std::string name = joinParts(parts, 0, count - 1);
+            if (pg) {
+                name.clear();
+                for (size_t k = 0; k + 1 < count; ++k)
+                    name += (k > 0 ? "." : "") + quoted(parts[k]);
+            }
+            Node seqName = makeLeaf(Token::Kind::String, name, "");
             replace(call(parts.back(), {{seqName}}, lead));
             continue;
         }
@@ -80,9 +128,13 @@ void NameRewrite::applyExpression(Nodes& seq, const Catalog& catalog) {
             if (called) {
                 if (!catalog.isRoutine(dotted))
                     raiseOracleError(904, "\"" + dotted + "\": identificador inválido");
-                replace({makeWord(sqliteRoutineName(dotted), lead)});
+                replace(routineName(dotted, dialect, lead));
             } else if (!marked && catalog.isRoutine(dotted)) {
-                replace(call(sqliteRoutineName(dotted), {}, lead));
+                Nodes name = routineName(dotted, dialect, lead);
+                name.push_back(makeParen({}, ""));
+                replace(std::move(name));
+            } else if (count == 3 && pg) { // schema.table.column: the server has the schema
+                i = e;
             } else if (count == 3) { // schema.table.column
                 seq.erase(seq.begin() + static_cast<long>(i), seq.begin() + static_cast<long>(i) + 2);
                 seq[i].tok.lead = lead;
@@ -98,11 +150,11 @@ void NameRewrite::applyExpression(Nodes& seq, const Catalog& catalog) {
             const std::string& w = parts.front();
             if (w == "SYSDATE" || w == "SYSTIMESTAMP" || w == "CURRENT_DATE" || w == "CURRENT_TIMESTAMP" ||
                 w == "LOCALTIMESTAMP") {
-                replace(call("SYSDATE", {}, lead));
+                replace(pg ? Nodes{makeLeaf(Token::Kind::Raw, kPostgresSysdate, lead)} : call("SYSDATE", {}, lead));
                 continue;
             }
             if (w == "USER") {
-                replace(call("USER", {}, lead));
+                replace(pg ? Nodes{makeLeaf(Token::Kind::Raw, "upper(session_user)", lead)} : call("USER", {}, lead));
                 continue;
             }
         }
@@ -110,10 +162,12 @@ void NameRewrite::applyExpression(Nodes& seq, const Catalog& catalog) {
     }
 }
 
-Nodes NameRewrite::foldTable(const Nodes& chain) {
+Nodes NameRewrite::foldTable(const Nodes& chain, Dialect dialect) {
     size_t e = chainEnd(chain, 0);
     if (e == 0 || e != chain.size() || chain.size() > 3)
         raiseOracleError(903);
+    if (dialect == Dialect::PostgreSQL)
+        return quotedChain(chain);
     if (chain.size() == 1)
         return chain;
     Node table = chain[2];

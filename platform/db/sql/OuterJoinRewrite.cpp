@@ -116,7 +116,7 @@ bool OuterJoinRewrite::hasMark(const Nodes& seq) {
     return false;
 }
 
-bool OuterJoinRewrite::apply(std::vector<Table>&& tables, Nodes& where, Nodes& from) {
+bool OuterJoinRewrite::apply(std::vector<Table>&& tables, Nodes& where, Nodes& from, Dialect dialect) {
     if (!hasMark(where))
         return false;
     std::vector<Nodes> conds;
@@ -199,8 +199,14 @@ bool OuterJoinRewrite::apply(std::vector<Table>&& tables, Nodes& where, Nodes& f
     for (size_t k = 0; k < order.size(); ++k) {
         Nodes item = std::move(tables[order[k]].nodes);
         if (k < inner) {
-            if (k > 0)
+            if (k > 0 && dialect == Dialect::PostgreSQL) {
+                // A LEFT JOIN joins what stands just before it: PostgreSQL reads "a, b LEFT JOIN
+                // c ON a.x = c.x" as "a, (b LEFT JOIN c ...)", where a is out of reach.
+                from.push_back(makeWord("CROSS"));
+                from.push_back(makeWord("JOIN"));
+            } else if (k > 0) {
                 from.push_back(makeLeaf(Token::Kind::Comma, ",", ""));
+            }
             if (!item.empty())
                 leadOf(item.front()) = k == 0 ? "" : " ";
             from.insert(from.end(), item.begin(), item.end());

@@ -10,6 +10,7 @@
 // two tables outer-joined to each other ORA-01416, an unqualified (+) column ORA-00918.
 // Pure; any thread.
 #include "platform/db/sql/Node.h"
+#include "platform/db/sql/Translator.h"
 
 namespace zavra::db::sql {
 
@@ -22,7 +23,9 @@ public:
 
     // True when the WHERE clause held (+): `from` then holds the new FROM body and `where` what
     // stays in WHERE (possibly nothing). False leaves both untouched.
-    static bool apply(std::vector<Table>&& tables, Nodes& where, Nodes& from);
+    // On PostgreSQL the tables without (+) are joined by CROSS JOIN rather than commas, so that an
+    // ON may name any of them.
+    static bool apply(std::vector<Table>&& tables, Nodes& where, Nodes& from, Dialect dialect = Dialect::Sqlite);
 
     // True when the nodes hold a (+) outside any subquery.
     static bool hasMark(const Nodes& seq);

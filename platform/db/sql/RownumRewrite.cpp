@@ -13,9 +13,14 @@ bool isRownum(const Node& n) { return n.isWord("ROWNUM"); }
 bool isLimitValue(const Node& n) { return n.isLeaf(Token::Kind::Number) || n.isLeaf(Token::Kind::Bind); }
 
 // The LIMIT of one condition "ROWNUM op v" (op as seen from ROWNUM), or nothing.
-std::optional<Nodes> limitOf(const Node& value, const std::string& op) {
+std::optional<Nodes> limitOf(const Node& value, const std::string& op, Dialect dialect) {
     if (op == "<=")
         return Nodes{value};
+    if (op == "<" && dialect == Dialect::PostgreSQL) {
+        Node first = value;
+        first.tok.lead = "";
+        return Nodes{makeParen({first, makeLeaf(Token::Kind::Op, "-"), makeLeaf(Token::Kind::Number, "1")}, "")};
+    }
     if (op == "<")
         return makeCall("ORA_SUB", {{value}, {makeLeaf(Token::Kind::Number, "1", "")}}, "");
     if (op == "=" && value.isLeaf(Token::Kind::Number) && value.tok.text == "1")
@@ -37,7 +42,7 @@ std::string mirrored(const std::string& op) {
 
 } // namespace
 
-std::optional<Nodes> RownumRewrite::takeLimit(Nodes& where) {
+std::optional<Nodes> RownumRewrite::takeLimit(Nodes& where, Dialect dialect) {
     if (std::none_of(where.begin(), where.end(), isRownum) ||
         std::any_of(where.begin(), where.end(), [](const Node& n) { return n.isWord("OR"); }))
         return std::nullopt;
@@ -58,9 +63,9 @@ std::optional<Nodes> RownumRewrite::takeLimit(Nodes& where) {
             continue;
         std::optional<Nodes> limit;
         if (isRownum(where[b]) && isLimitValue(where[b + 2]))
-            limit = limitOf(where[b + 2], where[b + 1].tok.text);
+            limit = limitOf(where[b + 2], where[b + 1].tok.text, dialect);
         else if (isRownum(where[b + 2]) && isLimitValue(where[b]))
-            limit = limitOf(where[b], mirrored(where[b + 1].tok.text));
+            limit = limitOf(where[b], mirrored(where[b + 1].tok.text), dialect);
         if (!limit)
             continue;
         // Drop the condition and the AND joining it to the others.

@@ -9,6 +9,7 @@
 //   mention draws the number, the others read CURRVAL.
 // Pure; any thread.
 #include "platform/db/sql/Node.h"
+#include "platform/db/sql/Translator.h"
 
 #include <optional>
 
@@ -17,7 +18,7 @@ namespace zavra::db::sql {
 class RownumRewrite {
 public:
     // Takes the ROWNUM condition out of a WHERE body and returns the LIMIT's expression.
-    static std::optional<Nodes> takeLimit(Nodes& where);
+    static std::optional<Nodes> takeLimit(Nodes& where, Dialect dialect = Dialect::Sqlite);
     // ROWNUM in a select-list expression.
     static void rowNumbers(Nodes& expr);
     static void nullsAsOracle(Nodes& orderBy);

@@ -14,7 +14,7 @@ bool isWord(const Token& t, const char* upper) {
 }
 } // namespace
 
-TranslatedStatement SetRoleRewrite::apply(const std::vector<Token>& t) {
+TranslatedStatement SetRoleRewrite::apply(const std::vector<Token>& t, Dialect dialect) {
     if (t.size() < 3 || !isWord(t[0], "SET") || !isWord(t[1], "ROLE"))
         raiseOracleError(900);
     const Token& role = t[2];
@@ -42,10 +42,15 @@ TranslatedStatement SetRoleRewrite::apply(const std::vector<Token>& t) {
         password = makeLeaf(Token::Kind::Bind, "PASSWORD", "");
         password.tok.literal = secret;
     }
-    Nodes call = makeCall("SET_ROLE", {{makeLeaf(Token::Kind::String, roleName, "")}, {password}});
     Nodes st{makeWord("SELECT", "")};
+    if (dialect == Dialect::PostgreSQL)
+        appendNodes(st, {makeLeaf(Token::Kind::Quoted, "ZAVRA"), makeLeaf(Token::Kind::Dot, ".", "")});
+    Nodes call = makeCall("SET_ROLE", {{makeLeaf(Token::Kind::String, roleName, "")}, {password}},
+                          dialect == Dialect::PostgreSQL ? "" : " ");
+    if (dialect == Dialect::PostgreSQL)
+        call.front() = makeLeaf(Token::Kind::Quoted, "SET_ROLE", "");
     st.insert(st.end(), call.begin(), call.end());
-    TranslatedStatement out = Emitter::emit(st);
+    TranslatedStatement out = Emitter::emit(st, dialect);
     out.secret = password.tok.literal.has_value();
     return out;
 }

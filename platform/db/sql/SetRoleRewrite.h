@@ -1,6 +1,6 @@
 #pragma once
 // Rewrite step: "SET ROLE r [IDENTIFIED BY p]". The server enables roles through the function
-// SET_ROLE('R', password); the password leaves the SQL text and travels as a hidden bound value
+// SET_ROLE('R', password) (on PostgreSQL "ZAVRA"."SET_ROLE"); the password leaves the SQL text and travels as a hidden bound value
 // (ParamRef::literal), and the statement is marked secret so no message or log shows it. Errors
 // raised here never quote the statement.
 // Pure; any thread.
@@ -11,7 +11,7 @@ namespace zavra::db::sql {
 
 class SetRoleRewrite {
 public:
-    static TranslatedStatement apply(const std::vector<Token>& tokens);
+    static TranslatedStatement apply(const std::vector<Token>& tokens, Dialect dialect);
 };
 
 } // namespace zavra::db::sql

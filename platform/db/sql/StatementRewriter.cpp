@@ -9,6 +9,7 @@
 #include "platform/db/sql/OracleErrors.h"
 #include "platform/db/sql/OracleArithmetic.h"
 #include "platform/db/sql/OuterJoinRewrite.h"
+#include "platform/db/sql/PostgresRewrite.h"
 #include "platform/db/sql/RownumRewrite.h"
 #include "platform/db/sql/SelectListRewrite.h"
 
@@ -103,8 +104,9 @@ void StatementRewriter::expression(Nodes& seq, bool decodeArguments) {
         // evaluated, so such a subquery is left unchecked (its first row stands for it).
         const bool decodeResult =
             decodeArguments && ((argument >= 2 && argument % 2 == 0) || argument == defaultAt);
-        if (scalar && !decodeResult && names && names->size() == 1 && !oneAggregateRow(n.kids)) {
-            // A scalar subquery gives one row at most (ORA-01427), which SQLite does not check.
+        if (!postgres() && scalar && !decodeResult && names && names->size() == 1 && !oneAggregateRow(n.kids)) {
+            // A scalar subquery gives one row at most (ORA-01427), which SQLite does not check
+            // (PostgreSQL does: SQLSTATE 21000).
             Nodes value{makeLeaf(Token::Kind::Quoted, names->front(), "")};
             Nodes single{makeWord("SELECT", "")};
             appendNodes(single, makeCall(kSingleRowFunction, {std::move(value)}, " "));
@@ -113,9 +115,17 @@ void StatementRewriter::expression(Nodes& seq, bool decodeArguments) {
             n.kids = std::move(single);
         }
     }
+    if (postgres()) {
+        PostgresRewrite::functions(seq);
+        NameRewrite::applyExpression(seq, m_catalog, m_dialect);
+        LiteralRewrite::apply(seq, m_dialect);
+        PostgresRewrite::operators(seq);
+        ConcatRewrite::apply(seq, m_dialect);
+        return;
+    }
     FunctionFormRewrite::apply(seq);
-    NameRewrite::applyExpression(seq, m_catalog);
-    LiteralRewrite::apply(seq);
+    NameRewrite::applyExpression(seq, m_catalog, m_dialect);
+    LiteralRewrite::apply(seq, m_dialect);
     ConcatRewrite::apply(seq);
     ArithmeticRewrite::apply(seq);
 }
@@ -140,6 +150,8 @@ StatementRewriter::Names StatementRewriter::query(Nodes& seq) {
         while (true) {
             if (i >= seq.size() || !isName(seq[i]))
                 raiseOracleError(928);
+            if (postgres() && seq[i].isLeaf(Token::Kind::Word)) // a name, even before its column list
+                seq[i].tok = makeLeaf(Token::Kind::Quoted, nameOf(seq[i]), seq[i].tok.lead).tok;
             ++i;
             if (i < seq.size() && seq[i].isParen() && !seq[i].isQueryParen())
                 ++i; // column list
@@ -167,14 +179,24 @@ StatementRewriter::Names StatementRewriter::query(Nodes& seq) {
             ++e;
         Nodes member(std::make_move_iterator(seq.begin() + static_cast<long>(i)),
                      std::make_move_iterator(seq.begin() + static_cast<long>(e)));
-        if (!member.empty() && member.front().isQueryParen()) {
+        if (!postgres() && !member.empty() && member.front().isQueryParen()) {
             // SQLite takes no bracketed member: read it from a subquery instead.
             Nodes wrapped{makeWord("SELECT", member.front().tok.lead), makeLeaf(Token::Kind::Op, "*"), makeWord("FROM")};
             member.front().tok.lead = " ";
             wrapped.insert(wrapped.end(), member.begin(), member.end());
             member = std::move(wrapped);
         }
-        Names memberNames = select(member);
+        Names memberNames;
+        if (postgres() && !member.empty() && member.front().isQueryParen()) {
+            // PostgreSQL reads a bracketed member as it is (and an ORDER BY after it as the whole's).
+            memberNames = query(member.front().kids);
+            Nodes rest(member.begin() + 1, member.end());
+            expression(rest);
+            member.resize(1);
+            appendNodes(member, std::move(rest));
+        } else {
+            memberNames = select(member);
+        }
         if (firstMember)
             names = std::move(memberNames);
         firstMember = false;
@@ -209,7 +231,7 @@ StatementRewriter::Names StatementRewriter::select(Nodes& member) {
             expression(item.expr);
         }
         else
-            NameRewrite::applyExpression(item.expr, m_catalog);
+            NameRewrite::applyExpression(item.expr, m_catalog, m_dialect);
     s.list = SelectListRewrite::join(std::move(items)); // keeps each item's name
 
     std::vector<FromItem> from;
@@ -228,7 +250,7 @@ StatementRewriter::Names StatementRewriter::select(Nodes& member) {
     bool joined = false;
     std::optional<Nodes> limit;
     if (s.where) {
-        limit = RownumRewrite::takeLimit(s.where->body);
+        limit = RownumRewrite::takeLimit(s.where->body, m_dialect);
         if (s.where->body.empty())
             s.where.reset();
     }
@@ -242,7 +264,7 @@ StatementRewriter::Names StatementRewriter::select(Nodes& member) {
             std::vector<OuterJoinRewrite::Table> tables;
             for (FromItem& f : from)
                 tables.push_back({std::move(f.nodes), f.name});
-            OuterJoinRewrite::apply(std::move(tables), s.where->body, s.from->body);
+            OuterJoinRewrite::apply(std::move(tables), s.where->body, s.from->body, m_dialect);
             joined = true;
             if (s.where->body.empty())
                 s.where.reset();
@@ -260,7 +282,7 @@ StatementRewriter::Names StatementRewriter::select(Nodes& member) {
     for (std::optional<ClauseOrderRewrite::Clause>* c : {&s.groupBy, &s.having, &s.orderBy, &s.startWith, &s.connectBy})
         if (c->has_value())
             expression((*c)->body);
-    if (s.orderBy)
+    if (s.orderBy && !postgres()) // PostgreSQL orders NULLs as Oracle does
         RownumRewrite::nullsAsOracle(s.orderBy->body);
     member = ClauseOrderRewrite::assemble(std::move(s));
     if (limit) {
@@ -301,6 +323,8 @@ std::vector<StatementRewriter::FromItem> StatementRewriter::fromItems(Nodes& bod
             item.columns = query(part[0].kids);
             item.nodes.push_back(std::move(part[0]));
             i = 1;
+            if (postgres() && !(i < part.size() && isName(part[i])))
+                part.push_back(subqueryAlias()); // PostgreSQL wants every subquery named
         } else if (isName(part[0])) {
             size_t e = NameRewrite::chainEnd(part, 0);
             Nodes chain = slice(part, 0, e);
@@ -371,6 +395,8 @@ void StatementRewriter::ansiFrom(Nodes& body) {
             out.push_back(n);
             ++i;
             expectTable = false;
+            if (postgres() && !(i < body.size() && isName(body[i]) && !isJoinWord(body[i]) && !body[i].isWord("ON")))
+                out.push_back(subqueryAlias());
             continue;
         }
         if (n.isWord("ON")) {
@@ -392,7 +418,11 @@ void StatementRewriter::ansiFrom(Nodes& body) {
     body = std::move(out);
 }
 
-Nodes StatementRewriter::table(const Nodes& chain) { return NameRewrite::foldTable(chain); }
+Node StatementRewriter::subqueryAlias() {
+    return makeLeaf(Token::Kind::Quoted, "SUBCONSULTA$" + std::to_string(++m_subqueries));
+}
+
+Nodes StatementRewriter::table(const Nodes& chain) { return NameRewrite::foldTable(chain, m_dialect); }
 
 void StatementRewriter::insert(Nodes& seq) {
     if (seq.size() < 3 || !seq[1].isWord("INTO"))

@@ -14,7 +14,7 @@ namespace zavra::db::sql {
 
 class StatementRewriter {
 public:
-    explicit StatementRewriter(const Catalog& catalog) : m_catalog(catalog) {}
+    StatementRewriter(const Catalog& catalog, Dialect dialect) : m_catalog(catalog), m_dialect(dialect) {}
 
     struct Result {
         bool returnsRows = false;
@@ -44,7 +44,13 @@ private:
     void update(Nodes& seq);
     void remove(Nodes& seq);
 
+    bool postgres() const { return m_dialect == Dialect::PostgreSQL; }
+    // A name for a subquery in FROM written without one (Oracle allows it, PostgreSQL does not).
+    Node subqueryAlias();
+
     const Catalog& m_catalog;
+    const Dialect m_dialect;
+    int m_subqueries = 0;
 };
 
 } // namespace zavra::db::sql

@@ -22,6 +22,7 @@ struct Token {
         Semicolon,
         Dot,
         OuterJoin, // (+)
+        Raw,       // text a dialect's rewrite wrote itself ("::numeric"): emitted as it is
     };
 
     Kind kind = Kind::Word;

@@ -1,14 +1,18 @@
 #pragma once
-// The Oracle dialect on SQLite: turns a statement written for the system's Oracle server into the
-// SQLite statements that do the same on the embedded server. Pure: no database access; the
-// catalog answers which dotted names are stored routines. Any thread; the connection caches
-// translations per statement text.
+// The Oracle dialect on the system's own servers: turns a statement written for the system's
+// Oracle server into the statements that do the same on the embedded SQLite server or on a
+// PostgreSQL server (with the orafce extension). Pure: no database access; the catalog answers
+// which dotted names are stored routines. Any thread; the connection caches translations per
+// statement text.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zavra::db::sql {
+
+// The server a translation is written for.
+enum class Dialect { Sqlite, PostgreSQL };
 
 // Which dotted names (upper case, "ZAVRA_MAT.CONSUMO_MEDIO") are stored routines rather than
 // schema.table or alias.column. The default asks the SQLite extension registry.
@@ -18,7 +22,8 @@ public:
     virtual bool isRoutine(const std::string& upperDottedName) const;
 };
 
-// One SQLite parameter of a translated statement, in SQLite's numbering order (?1, ?2, ...).
+// One parameter of a translated statement, in the numbering order (SQLite ?1, ?2, ...;
+// PostgreSQL $1, $2, ...).
 struct ParamRef {
     std::string name;                   // the Oracle bind name, upper case, without the colon ("EMPRESA", "1")
     std::optional<std::string> literal; // a value the translator moved out of the text (a role's
@@ -26,8 +31,8 @@ struct ParamRef {
 };
 
 struct TranslatedStatement {
-    std::string sql;             // SQLite text using ?1..?N
-    std::vector<ParamRef> params; // params[i] is ?(i+1)
+    std::string sql;             // SQLite text using ?1..?N, PostgreSQL text using $1..$N
+    std::vector<ParamRef> params; // params[i] is ?(i+1) or $(i+1)
     bool returnsRows = false;    // a SELECT (the caller reads its rows)
     bool secret = false;         // carries a literal that must not appear in messages or logs
 };
@@ -43,8 +48,10 @@ struct Translation {
 };
 
 // Translates one Oracle statement. Throws zavra::db::DatabaseError (ORA-00933, ORA-01756,
-// ORA-00907, ...) for text it cannot read; never crashes on any input.
-Translation translate(std::string_view oracleText, const Catalog& catalog = Catalog());
+// ORA-00907, ...) for text it cannot read; never crashes on any input. The default catalog asks
+// the SQLite registry; a PostgreSQL connection passes one that knows the server's routines.
+Translation translate(std::string_view oracleText, const Catalog& catalog = Catalog(),
+                      Dialect dialect = Dialect::Sqlite);
 
 } // namespace zavra::db::sql
 

@@ -36,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(CachedTest, ReadOnlyWithoutCachedMode) {
+TEST_P(CachedTest, ReadOnlyWithoutCachedMode) {
     auto q = query(listStatement);
     q->open();
     EXPECT_THROW(q->edit(), DatabaseError);
@@ -46,7 +46,7 @@ TEST_F(CachedTest, ReadOnlyWithoutCachedMode) {
     EXPECT_THROW(q->setCachedUpdates(true), DatabaseError); // chosen while closed
 }
 
-TEST_F(CachedTest, InsertEditPostDeleteAndWidthCut) {
+TEST_P(CachedTest, InsertEditPostDeleteAndWidthCut) {
     auto q = list();
     EXPECT_EQ(q->field(QStringLiteral("NOME")).size(), 4);
     // empty the list as the window does: first, then delete as many records as it holds
@@ -94,10 +94,10 @@ TEST_F(CachedTest, InsertEditPostDeleteAndWidthCut) {
     q->remove();
     EXPECT_EQ(q->recordCount(), 2);
     EXPECT_EQ(q->recNo(), 1);
-    EXPECT_EQ(countRows(connection->handle(), "MATERIAL"), 5);
+    EXPECT_EQ(countRows("MATERIAL"), 5);
 }
 
-TEST_F(CachedTest, CancelRestoresTheRecord) {
+TEST_P(CachedTest, CancelRestoresTheRecord) {
     auto q = list();
     q->edit();
     q->field(QStringLiteral("NOME")).setAsText(QStringLiteral("NOVO"));
@@ -125,7 +125,7 @@ TEST_F(CachedTest, CancelRestoresTheRecord) {
     EXPECT_TRUE(q->isEmpty());
 }
 
-TEST_F(CachedTest, CancellingAnInsertDropsOnlyThatRecordWhenAListenerMoves) {
+TEST_P(CachedTest, CancellingAnInsertDropsOnlyThatRecordWhenAListenerMoves) {
     // A grid follows the current record: when the row it stood on goes, it moves the dataset.
     auto q = list();
     DataSource source(q.get());
@@ -150,7 +150,7 @@ TEST_F(CachedTest, CancellingAnInsertDropsOnlyThatRecordWhenAListenerMoves) {
     EXPECT_EQ(q->recordCount(), 1);
 }
 
-TEST_F(CachedTest, CancelAllRestoresTheListAsOpened) {
+TEST_P(CachedTest, CancelAllRestoresTheListAsOpened) {
     auto q = query({QStringLiteral("SELECT CODIGO, NOME FROM MATERIAL ORDER BY CODIGO")});
     q->setCachedUpdates(true);
     q->open();
@@ -198,7 +198,7 @@ TEST_F(CachedTest, CancelAllRestoresTheListAsOpened) {
     EXPECT_EQ(q->field(QStringLiteral("NOME")).asText(), QStringLiteral("ACEITA"));
 }
 
-TEST_F(CachedTest, NothingReachesTheFile) {
+TEST_P(CachedTest, NothingReachesTheFile) {
     auto q = query({QStringLiteral("SELECT CODIGO, NOME FROM MATERIAL ORDER BY CODIGO")});
     q->setCachedUpdates(true);
     q->open();
@@ -224,9 +224,11 @@ TEST_F(CachedTest, NothingReachesTheFile) {
     EXPECT_FALSE(check.locate(QStringLiteral("CODIGO"), Variant(77.0)));
 }
 
-TEST_F(CachedTest, WritingOutsideEditStateIsRefused) {
+TEST_P(CachedTest, WritingOutsideEditStateIsRefused) {
     auto q = list();
     EXPECT_THROW(q->field(QStringLiteral("NOME")).setAsText(QStringLiteral("X")), DatabaseError);
     q->close();
     EXPECT_THROW(q->edit(), DatabaseError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, CachedTest, zavra::test::allBackends(), zavra::test::backendName);

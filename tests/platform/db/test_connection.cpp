@@ -2,6 +2,8 @@
 // installers, units of work, and two programs on one file.
 #include "DbTestSupport.h"
 
+#include "platform/db/PostgresConnection.h"
+#include "platform/db/PostgresErrors.h"
 #include "platform/db/SqliteErrors.h"
 #include "platform/db/SqliteExtension.h"
 #include "platform/db/UnitOfWork.h"
@@ -114,12 +116,40 @@ TEST(SqliteErrors, SecretsNeverShown) {
     EXPECT_EQ(hideSecrets("aaaa", {"aa"}), "******");
 }
 
+// The routines the tests call, on the file server through the test extension, on PostgreSQL as
+// functions of the scratch database.
 class ConnectionTest : public DbTest {
+protected:
+    static void SetUpTestSuite() { registerTestExtension(); }
+    void SetUp() override {
+        DbTest::SetUp();
+        if (IsSkipped() || !onPostgres())
+            return;
+        zavra::test::execNative(*connection, R"(
+            CREATE FUNCTION teste_falha(x text) RETURNS numeric LANGUAGE plpgsql AS $$
+            BEGIN
+                RAISE EXCEPTION USING MESSAGE = 'ORA-20001: falha pedida com ' || coalesce(x, 'nulo'), ERRCODE = 'P0001';
+            END $$;
+        )");
+    }
+    int translationCount() const {
+        if (auto* lite = dynamic_cast<SqliteConnection*>(connection.get()))
+            return lite->translationCount();
+        return dynamic_cast<PostgresConnection&>(*connection).translationCount();
+    }
+    int cachedTranslations() const {
+        if (auto* lite = dynamic_cast<SqliteConnection*>(connection.get()))
+            return lite->cachedTranslations();
+        return dynamic_cast<PostgresConnection&>(*connection).cachedTranslations();
+    }
+};
+
+class SqliteConnectionTest : public SqliteDbTest {
 protected:
     static void SetUpTestSuite() { registerTestExtension(); }
 };
 
-TEST_F(ConnectionTest, ErrorsAreOracleStyleAndTheConnectionStaysUsable) {
+TEST_P(ConnectionTest, ErrorsAreOracleStyleAndTheConnectionStaysUsable) {
     struct Case {
         const char* statement;
         const char* expected;
@@ -133,18 +163,30 @@ TEST_F(ConnectionTest, ErrorsAreOracleStyleAndTheConnectionStaysUsable) {
         {"DELETE FROM GRUPO WHERE CODIGO = 1", "ORA-02292: restrição de integridade violada - registro filho localizado"},
         {"SELECT CODIGO FORM MATERIAL", "ORA-00933: o comando SQL não foi encerrado adequadamente"},
         {"SELECT TESTE_FALHA('x') FROM GRUPO", "ORA-20001: falha pedida com x"},
+        {"INSERT INTO GRUPO (CODIGO) VALUES (4)", "ORA-01400: não é possível inserir NULL em (\"NOME\")"},
+        {"UPDATE GRUPO SET NOME = NULL WHERE CODIGO = 2", "ORA-01407: não é possível atualizar (\"NOME\") para NULL"},
+        {"INSERT INTO GRUPO (CODIGO, NOME) VALUES (4, RPAD('X', 41, 'X'))",
+         "ORA-12899: valor muito grande para a coluna \"NOME\" (máximo: 40)"},
+        {"INSERT INTO GRUPO (CODIGO, NOME) VALUES (4)", "ORA-00947: não há valores suficientes"},
+        {"INSERT INTO GRUPO (CODIGO) VALUES (4, 'A')", "ORA-00913: valores demais"},
+        {"SELECT CODIGO / 0 X FROM GRUPO", "ORA-01476: o divisor é igual a zero"},
+        {"SELECT (SELECT CODIGO FROM GRUPO) X FROM GRUPO",
+         "ORA-01427: a subconsulta de uma única linha retorna mais de uma linha"},
+        {"SELECT TO_NUMBER('12a') X FROM GRUPO", "ORA-01722: número inválido"},
+        {"SELECT NVL3(CODIGO) X FROM GRUPO", "ORA-00904: \"NVL3\": identificador inválido"},
+        {"SELECT NOME FROM GRUPO G, MATERIAL M", "ORA-00918: coluna definida de maneira ambígua"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(errorOf(*connection, QString::fromUtf8(c.statement)), c.expected);
+        EXPECT_EQ(errorOf(*connection, QString::fromUtf8(c.statement)), c.expected) << c.statement;
         // the connection goes on working, also with the statement that just failed being cached
         const StatementResult ok = connection->execute(QStringLiteral("SELECT COUNT(*) N FROM GRUPO"), Params());
         EXPECT_EQ(ok.rows.value(0, 0), Variant(3.0));
     }
-    EXPECT_EQ(countRows(connection->handle(), "MATERIAL"), 5);
-    EXPECT_EQ(countRows(connection->handle(), "GRUPO"), 3);
+    EXPECT_EQ(countRows("MATERIAL"), 5);
+    EXPECT_EQ(countRows("GRUPO"), 3);
 }
 
-TEST_F(ConnectionTest, InstallersRunOnEveryOpening) {
+TEST_F(SqliteConnectionTest, InstallersRunOnEveryOpening) {
     const int before = installed.count;
     auto c = open(2000, "joão");
     EXPECT_EQ(installed.count, before + 1);
@@ -167,7 +209,7 @@ TEST_F(ConnectionTest, InstallersRunOnEveryOpening) {
     EXPECT_NO_THROW(open());
 }
 
-TEST_F(ConnectionTest, OpeningFailures) {
+TEST_F(SqliteConnectionTest, OpeningFailures) {
     SqliteConnection::Options missing;
     missing.path = dir.filePath(QStringLiteral("nao_existe.db")).toStdString();
     try {
@@ -188,29 +230,29 @@ TEST_F(ConnectionTest, OpeningFailures) {
     EXPECT_THROW(SqliteConnection c(notADatabase), DatabaseError);
 }
 
-TEST_F(ConnectionTest, SameTextIsTranslatedOnce) {
+TEST_P(ConnectionTest, SameTextIsTranslatedOnce) {
     const QString text = QStringLiteral("SELECT NOME FROM GRUPO WHERE CODIGO = :C");
     Params p;
     p.param(QStringLiteral("C")).setAsFloat(2);
     connection->execute(text, p);
-    const int translations = connection->translationCount();
+    const int translations = translationCount();
     for (int i = 1; i <= 3; ++i) {
         p.param(QStringLiteral("C")).setAsFloat(i);
         const StatementResult r = connection->execute(text, p);
         EXPECT_EQ(r.rows.rowCount(), 1);
     }
-    EXPECT_EQ(connection->translationCount(), translations);
+    EXPECT_EQ(translationCount(), translations);
     EXPECT_TRUE(connection->returnsRows(text));
-    EXPECT_EQ(connection->translationCount(), translations);
+    EXPECT_EQ(translationCount(), translations);
 
     // the cache stays bounded however many distinct texts run
     for (int i = 0; i < 400; ++i)
         connection->execute(QStringLiteral("SELECT %1 N FROM GRUPO WHERE CODIGO = 1").arg(i), Params());
-    EXPECT_LE(connection->cachedTranslations(), static_cast<int>(SqliteConnection::cacheLimit));
+    EXPECT_LE(cachedTranslations(), static_cast<int>(SqliteConnection::cacheLimit));
     EXPECT_EQ(connection->execute(text, p).rows.value(0, 0).toText(), QStringLiteral("VAZIO"));
 }
 
-TEST_F(ConnectionTest, UnitOfWorkCommitsOrRollsBack) {
+TEST_P(ConnectionTest, UnitOfWorkCommitsOrRollsBack) {
     const QString insert = QStringLiteral("INSERT INTO GRUPO (CODIGO, NOME) VALUES (:C, :N)");
     auto add = [&](double code, const char* name) {
         Params p;
@@ -225,12 +267,12 @@ TEST_F(ConnectionTest, UnitOfWorkCommitsOrRollsBack) {
         unit.commit();
         EXPECT_TRUE(unit.isCommitted());
     }
-    EXPECT_EQ(countRows(connection->handle(), "GRUPO"), 5);
+    EXPECT_EQ(countRows("GRUPO"), 5);
     {
         UnitOfWork unit(*connection);
         add(12, "C");
     } // destroyed without commit
-    EXPECT_EQ(countRows(connection->handle(), "GRUPO"), 5);
+    EXPECT_EQ(countRows("GRUPO"), 5);
 
     // recording: the delete and the failing insert take effect together, or not at all
     try {
@@ -242,7 +284,7 @@ TEST_F(ConnectionTest, UnitOfWorkCommitsOrRollsBack) {
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.code(), 1);
     }
-    EXPECT_EQ(countRows(connection->handle(), "GRUPO"), 5);
+    EXPECT_EQ(countRows("GRUPO"), 5);
     EXPECT_EQ(connection->unitDepth(), 0);
 
     // nested: the inner unit is undone, the outer one still commits
@@ -256,10 +298,23 @@ TEST_F(ConnectionTest, UnitOfWorkCommitsOrRollsBack) {
         EXPECT_EQ(connection->unitDepth(), 1);
         outer.commit();
     }
-    EXPECT_EQ(countRows(connection->handle(), "GRUPO"), 6);
+    EXPECT_EQ(countRows("GRUPO"), 6);
+
+    // a statement that fails inside a unit undoes only itself: the caller may go on in the unit
+    {
+        UnitOfWork unit(*connection);
+        add(30, "ANTES");
+        EXPECT_THROW(add(30, "REPETIDA"), DatabaseError);
+        EXPECT_THROW(connection->execute(QStringLiteral("SELECT X FROM NAO_EXISTE"), Params()), DatabaseError);
+        add(31, "DEPOIS");
+        EXPECT_EQ(countRows("GRUPO"), 8);
+        unit.commit();
+    }
+    EXPECT_EQ(countRows("GRUPO"), 8);
+    EXPECT_EQ(connection->unitDepth(), 0);
 }
 
-TEST_F(ConnectionTest, TwoConnectionsOnOneFile) {
+TEST_F(SqliteConnectionTest, TwoConnectionsOnOneFile) {
     auto pragma = [](sqlite3* db) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
@@ -290,7 +345,7 @@ TEST_F(ConnectionTest, TwoConnectionsOnOneFile) {
     EXPECT_EQ(connection->execute(count, Params()).rows.value(0, 0), Variant(5.0));
 }
 
-TEST_F(ConnectionTest, BlocksAreAllOrNothing) {
+TEST_P(ConnectionTest, BlocksAreAllOrNothing) {
     const QString block = QStringLiteral("BEGIN INSERT INTO GRUPO (CODIGO, NOME) VALUES (7, 'SETE'); "
                                          "INSERT INTO GRUPO (CODIGO, NOME) VALUES (1, 'REPETIDO'); END;");
     std::size_t steps = 0;
@@ -301,11 +356,11 @@ TEST_F(ConnectionTest, BlocksAreAllOrNothing) {
     if (steps < 2)
         GTEST_SKIP() << "the translator does not split blocks yet";
     EXPECT_EQ(errorOf(*connection, block), "ORA-00001: restrição exclusiva violada");
-    EXPECT_EQ(countRows(connection->handle(), "GRUPO"), 3);
+    EXPECT_EQ(countRows("GRUPO"), 3);
     EXPECT_EQ(connection->unitDepth(), 0);
 }
 
-TEST_F(ConnectionTest, RolePasswordNeverInMessagesOrCache) {
+TEST_F(SqliteConnectionTest, RolePasswordNeverInMessagesOrCache) {
     const QString statement = QStringLiteral("SET ROLE ZAVRA_USER IDENTIFIED BY S3GR3D0X");
     bool hidden = false;
     try {
@@ -323,3 +378,5 @@ TEST_F(ConnectionTest, RolePasswordNeverInMessagesOrCache) {
     EXPECT_EQ(message.find("S3GR3D0X"), std::string::npos) << message;
     EXPECT_EQ(connection->cachedTranslations(), cached);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ConnectionTest, zavra::test::allBackends(), zavra::test::backendName);

@@ -4,6 +4,8 @@
 
 #include "platform/db/DataSource.h"
 
+#include <QFile>
+
 using namespace zavra;
 using namespace zavra::db;
 using namespace zavra::db::test;
@@ -26,12 +28,12 @@ TEST(DatabaseParams, LookupWithoutCaseFirstLineWins) {
 class DatabaseTest : public DbTest {
 protected:
     QStringList ownParams() const {
-        return {QStringLiteral("SERVER NAME=") + QString::fromStdString(path), QStringLiteral("USER NAME=maria"),
+        return {QStringLiteral("SERVER NAME=") + QString::fromStdString(scratch().spec()), QStringLiteral("USER NAME=maria"),
                 QStringLiteral("DEFAULT COMPANY=1"), QStringLiteral("BUSY TIMEOUT=500")};
     }
 };
 
-TEST_F(DatabaseTest, OwnConnectionRunsAfterConnectOnce) {
+TEST_P(DatabaseTest, OwnConnectionRunsAfterConnectOnce) {
     Database own(QStringLiteral("Data_Base"));
     own.setParams(ownParams());
     QStringList steps;
@@ -53,7 +55,8 @@ TEST_F(DatabaseTest, OwnConnectionRunsAfterConnectOnce) {
     EXPECT_EQ(steps, (QStringList{QStringLiteral("connect"), QStringLiteral("PARAFUSOS")}));
     EXPECT_TRUE(own.isConnected());
     EXPECT_FALSE(own.isAttached());
-    EXPECT_EQ(own.connection().userName(), QStringLiteral("MARIA"));
+    // the file server takes the user from the list; PostgreSQL's user is the login
+    EXPECT_EQ(own.connection().userName(), onPostgres() ? connection->userName() : QStringLiteral("MARIA"));
     q.close();
     q.open();
     EXPECT_EQ(steps.size(), 2);
@@ -68,10 +71,11 @@ TEST_F(DatabaseTest, OwnConnectionRunsAfterConnectOnce) {
     own.attach(*connection);
     EXPECT_TRUE(own.isAttached());
     EXPECT_EQ(steps.size(), 4);
-    EXPECT_EQ(own.connection().userName(), QStringLiteral("TESTER"));
+    EXPECT_EQ(own.connection().userName(), connection->userName());
+    EXPECT_EQ(&own.connection(), connection.get());
 }
 
-TEST_F(DatabaseTest, FailingAfterConnectFailsTheStatementAndLeavesTheConnectionOpen) {
+TEST_P(DatabaseTest, FailingAfterConnectFailsTheStatementAndLeavesTheConnectionOpen) {
     Database own;
     own.setParams(ownParams());
     int runs = 0;
@@ -96,7 +100,7 @@ TEST_F(DatabaseTest, FailingAfterConnectFailsTheStatementAndLeavesTheConnectionO
     EXPECT_EQ(runs, 1);
 }
 
-TEST_F(DatabaseTest, OwnConnectionNeedsAServer) {
+TEST_P(DatabaseTest, OwnConnectionNeedsAServer) {
     Database own;
     own.setParams({QStringLiteral("USER NAME=maria")});
     Query q(own);
@@ -108,11 +112,13 @@ TEST_F(DatabaseTest, OwnConnectionNeedsAServer) {
         EXPECT_EQ(e.code(), 12154);
     }
     EXPECT_FALSE(own.isConnected());
+    QTemporaryDir dir;
     own.setParams({QStringLiteral("SERVER NAME=") + dir.filePath(QStringLiteral("nao_existe.db"))});
     EXPECT_THROW(own.open(), DatabaseError); // never creates a file
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("nao_existe.db"))));
 }
 
-TEST_F(DatabaseTest, AttachDetachAndClosingEveryDataset) {
+TEST_P(DatabaseTest, AttachDetachAndClosingEveryDataset) {
     auto a = query({QStringLiteral("SELECT CODIGO FROM MATERIAL")});
     auto b = query({QStringLiteral("SELECT CODIGO FROM GRUPO")});
     auto c = query({QStringLiteral("SELECT NOME FROM GRUPO")});
@@ -149,7 +155,7 @@ TEST_F(DatabaseTest, AttachDetachAndClosingEveryDataset) {
     database.detach();
 }
 
-TEST_F(DatabaseTest, DataSourceTellsControls) {
+TEST_P(DatabaseTest, DataSourceTellsControls) {
     auto q = query({QStringLiteral("SELECT CODIGO, NOME FROM MATERIAL ORDER BY CODIGO")});
     q->setCachedUpdates(true);
     DataSource ds(q.get());
@@ -210,3 +216,5 @@ TEST_F(DatabaseTest, DataSourceTellsControls) {
     q->open();
     EXPECT_EQ(take(), QString());
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DatabaseTest, zavra::test::allBackends(), zavra::test::backendName);

@@ -20,7 +20,7 @@ QList<double> codes(Query& q) {
 
 class ParamsTest : public DbTest {};
 
-TEST_F(ParamsTest, NamesMatchWithoutCaseAndRepeatsTakeOneValue) {
+TEST_P(ParamsTest, NamesMatchWithoutCaseAndRepeatsTakeOneValue) {
     auto q = query({QStringLiteral("SELECT CODIGO FROM MATERIAL"),
                     QStringLiteral(" WHERE GRUPO = CASE WHEN :Grupo = 0 THEN GRUPO ELSE :GRUPO END"),
                     QStringLiteral("   AND (:grupo = 0 OR CODIGO > 0) ORDER BY CODIGO")});
@@ -33,7 +33,7 @@ TEST_F(ParamsTest, NamesMatchWithoutCaseAndRepeatsTakeOneValue) {
     EXPECT_EQ(codes(*q).size(), 5);
 }
 
-TEST_F(ParamsTest, UnsetParameterIsNamedAndNothingRuns) {
+TEST_P(ParamsTest, UnsetParameterIsNamedAndNothingRuns) {
     auto q = query({QStringLiteral("DELETE FROM MATERIAL WHERE GRUPO = :GRUPO AND CODIGO > :MINIMO")});
     q->param(QStringLiteral("GRUPO")).setAsFloat(1);
     try {
@@ -44,7 +44,7 @@ TEST_F(ParamsTest, UnsetParameterIsNamedAndNothingRuns) {
         EXPECT_NE(std::string(e.what()).find(":MINIMO"), std::string::npos) << e.what();
         EXPECT_EQ(std::string(e.what()).find(":GRUPO"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(countRows(connection->handle(), "MATERIAL"), 5);
+    EXPECT_EQ(countRows("MATERIAL"), 5);
 
     // a cleared parameter is unset again
     q->param(QStringLiteral("MINIMO")).setAsFloat(0);
@@ -53,10 +53,10 @@ TEST_F(ParamsTest, UnsetParameterIsNamedAndNothingRuns) {
     q->param(QStringLiteral("minimo")).setAsInteger(15);
     q->execute();
     EXPECT_EQ(q->rowsAffected(), 2);
-    EXPECT_EQ(countRows(connection->handle(), "MATERIAL"), 3);
+    EXPECT_EQ(countRows("MATERIAL"), 3);
 }
 
-TEST_F(ParamsTest, EmptyTextIsNull) {
+TEST_P(ParamsTest, EmptyTextIsNull) {
     auto insert = query({QStringLiteral("INSERT INTO GRUPO (CODIGO, NOME) VALUES (:CODIGO, :NOME)")});
     insert->param(QStringLiteral("CODIGO")).setAsFloat(9);
     insert->param(QStringLiteral("NOME")).setAsText(QString());
@@ -74,37 +74,39 @@ TEST_F(ParamsTest, EmptyTextIsNull) {
     EXPECT_EQ(insert->rowsAffected(), 1);
 }
 
-TEST_F(ParamsTest, TypedBinds) {
+TEST_P(ParamsTest, TypedBinds) {
     struct Case {
         const char* what;
+        const char* where; // one column's type per statement, as the Oracle server requires
         std::function<void(Param&)> set;
         QList<double> expected;
     };
     const QDateTime morning(QDate(2024, 1, 15), QTime(10, 30));
     const QDateTime halfPastEight(QDate(2024, 2, 1), QTime(8, 30));
     const Case cases[] = {
-        {"float", [](Param& p) { p.setAsFloat(0.25); }, {20}},
-        {"integer", [](Param& p) { p.setAsInteger(47); }, {40}},
-        {"text", [](Param& p) { p.setAsText(QStringLiteral("45.9")); }, {30}}, // the server converts
-        {"date drops the time", [&](Param& p) { p.setAsDate(morning); }, {10}},
-        {"date of a QDate", [](Param& p) { p.setAsDate(QDate(2024, 3, 10)); }, {50}},
-        {"date-time keeps it", [&](Param& p) { p.setAsDateTime(halfPastEight); }, {20}},
-        {"null typed as float", [](Param& p) { p.setNull(); }, {30, 50}},
-        {"a null value", [](Param& p) { p.setValue(Variant()); }, {30, 50}},
+        {"float", "PRECO = :V", [](Param& p) { p.setAsFloat(0.25); }, {20}},
+        {"integer", "PRECO = :V", [](Param& p) { p.setAsInteger(47); }, {40}},
+        {"text", "PRECO = :V", [](Param& p) { p.setAsText(QStringLiteral("45.9")); }, {30}}, // the server converts
+        {"date drops the time", "CADASTRO = :V", [&](Param& p) { p.setAsDate(morning); }, {10}},
+        {"date of a QDate", "CADASTRO = :V", [](Param& p) { p.setAsDate(QDate(2024, 3, 10)); }, {50}},
+        {"date-time keeps it", "CADASTRO = :V", [&](Param& p) { p.setAsDateTime(halfPastEight); }, {20}},
+        {"null typed as float", "PRECO = :V OR (:V IS NULL AND PRECO IS NULL)", [](Param& p) { p.setNull(); }, {50}},
+        {"a null value", "CADASTRO = :V OR (:V IS NULL AND CADASTRO IS NULL)", [](Param& p) { p.setValue(Variant()); },
+         {30}},
     };
-    auto q = query({QStringLiteral("SELECT CODIGO FROM MATERIAL"),
-                    QStringLiteral(" WHERE PRECO = :V OR CADASTRO = :V"),
-                    QStringLiteral("    OR (:V IS NULL AND (PRECO IS NULL OR CADASTRO IS NULL))"),
-                    QStringLiteral(" ORDER BY CODIGO")});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        auto q = query({QStringLiteral("SELECT CODIGO FROM MATERIAL"), QStringLiteral(" WHERE ") + QString::fromLatin1(c.where),
+                        QStringLiteral(" ORDER BY CODIGO")});
         c.set(q->param(QStringLiteral("V")));
         EXPECT_EQ(codes(*q), c.expected);
     }
+    auto q = query({QStringLiteral("SELECT CODIGO FROM MATERIAL WHERE PRECO = :V")});
+    q->param(QStringLiteral("V")).setNull();
     EXPECT_EQ(q->param(QStringLiteral("V")).dataType(), Param::DataType::Float);
 }
 
-TEST_F(ParamsTest, ValuesComeBackAsFloatsAndDates) {
+TEST_P(ParamsTest, ValuesComeBackAsFloatsAndDates) {
     auto q = query({QStringLiteral("SELECT :I I, :F F, :T T, :D D FROM GRUPO WHERE CODIGO = 1")});
     q->param(QStringLiteral("I")).setAsInteger(7);
     q->param(QStringLiteral("F")).setAsFloat(2.5);
@@ -118,7 +120,7 @@ TEST_F(ParamsTest, ValuesComeBackAsFloatsAndDates) {
     EXPECT_EQ(q->field(QStringLiteral("D")).asDateTime(), QDateTime(QDate(2024, 6, 30), QTime(23, 0, 5)));
 }
 
-TEST_F(ParamsTest, ValuesOutliveStatementChanges) {
+TEST_P(ParamsTest, ValuesOutliveStatementChanges) {
     auto q = query({QStringLiteral("SELECT CODIGO FROM MATERIAL WHERE GRUPO = :GRUPO ORDER BY CODIGO")});
     q->param(QStringLiteral("GRUPO")).setAsFloat(2);
     q->open();
@@ -131,3 +133,5 @@ TEST_F(ParamsTest, ValuesOutliveStatementChanges) {
     q->params() = copy;
     EXPECT_EQ(codes(*q).size(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ParamsTest, zavra::test::allBackends(), zavra::test::backendName);

@@ -48,7 +48,7 @@ struct EventLog {
 
 class QueryTest : public DbTest {};
 
-TEST_F(QueryTest, NavigationEofBofAndRecNo) {
+TEST_P(QueryTest, NavigationEofBofAndRecNo) {
     auto q = query(materials);
     EXPECT_THROW(q->next(), DatabaseError); // closed
     q->open();
@@ -84,7 +84,7 @@ TEST_F(QueryTest, NavigationEofBofAndRecNo) {
     EXPECT_TRUE(q->valueAt(7, 0).isNull());
 }
 
-TEST_F(QueryTest, EmptyResult) {
+TEST_P(QueryTest, EmptyResult) {
     auto q = query({QStringLiteral("SELECT CODIGO FROM MATERIAL WHERE CODIGO < 0")});
     EventLog log;
     log.attach(*q);
@@ -99,7 +99,7 @@ TEST_F(QueryTest, EmptyResult) {
     EXPECT_TRUE(q->isEof());
 }
 
-TEST_F(QueryTest, Locate) {
+TEST_P(QueryTest, Locate) {
     auto q = query(materials);
     q->open();
     struct Case {
@@ -130,7 +130,7 @@ TEST_F(QueryTest, Locate) {
     EXPECT_THROW(q->locate(QStringLiteral("CODIGO;NOME"), Variant(1.0)), DatabaseError);
 }
 
-TEST_F(QueryTest, CalculatedFieldsForEveryRecord) {
+TEST_P(QueryTest, CalculatedFieldsForEveryRecord) {
     LocaleGuard pt("pt_BR");
     auto q = query({QStringLiteral("SELECT CODIGO, PRECO FROM MATERIAL ORDER BY CODIGO")});
     Field& cobertura = q->addCalculatedField(QStringLiteral("Cobertura"), Variant::Type::Text, 10);
@@ -164,7 +164,7 @@ TEST_F(QueryTest, CalculatedFieldsForEveryRecord) {
     EXPECT_FALSE(q->isActive());
 }
 
-TEST_F(QueryTest, EventsInOrder) {
+TEST_P(QueryTest, EventsInOrder) {
     auto q = query(materials);
     q->setCachedUpdates(true);
     EventLog log;
@@ -202,7 +202,7 @@ TEST_F(QueryTest, EventsInOrder) {
     EXPECT_EQ(log.take(), QStringLiteral("beforeClose afterClose"));
 }
 
-TEST_F(QueryTest, BeforeHandlerThatThrowsStopsTheAction) {
+TEST_P(QueryTest, BeforeHandlerThatThrowsStopsTheAction) {
     auto q = query(materials);
     q->setCachedUpdates(true);
     q->open();
@@ -219,7 +219,7 @@ TEST_F(QueryTest, BeforeHandlerThatThrowsStopsTheAction) {
     EXPECT_EQ(q->recNo(), 1);
 }
 
-TEST_F(QueryTest, StatementEditsCloseTheQuery) {
+TEST_P(QueryTest, StatementEditsCloseTheQuery) {
     auto q = query(materials);
     using Edit = std::function<void(Query&)>;
     const std::pair<const char*, Edit> edits[] = {
@@ -247,10 +247,10 @@ TEST_F(QueryTest, StatementEditsCloseTheQuery) {
     EXPECT_THROW(q->setSqlLine(10, QString()), DatabaseError);
 }
 
-TEST_F(QueryTest, OpenAndExecuteAreForTheirKindOfStatement) {
+TEST_P(QueryTest, OpenAndExecuteAreForTheirKindOfStatement) {
     auto del = query({QStringLiteral("DELETE FROM MATERIAL WHERE CODIGO = 50")});
     EXPECT_THROW(del->open(), DatabaseError);
-    EXPECT_EQ(countRows(connection->handle(), "MATERIAL"), 5); // refused before running
+    EXPECT_EQ(countRows("MATERIAL"), 5); // refused before running
     del->execute();
     EXPECT_EQ(del->rowsAffected(), 1);
 
@@ -261,7 +261,7 @@ TEST_F(QueryTest, OpenAndExecuteAreForTheirKindOfStatement) {
     EXPECT_EQ(sel->recordCount(), 4);
 }
 
-TEST_F(QueryTest, QueryOutlivingItsDatabaseFailsCleanly) {
+TEST_P(QueryTest, QueryOutlivingItsDatabaseFailsCleanly) {
     auto local = std::make_unique<Database>(QStringLiteral("Local"));
     local->attach(*connection);
     Query q(*local);
@@ -272,7 +272,7 @@ TEST_F(QueryTest, QueryOutlivingItsDatabaseFailsCleanly) {
     EXPECT_THROW(q.open(), DatabaseError);
 }
 
-TEST_F(QueryTest, FieldNamesAsTheOracleClientReportsThem) {
+TEST_P(QueryTest, FieldNamesAsTheOracleClientReportsThem) {
     // the search dialogs wrap a caller's statement and filter and order by its quoted aliases
     auto q = query({QStringLiteral("SELECT * FROM ("),
                     QStringLiteral("select codigo \"Código\", nome \"Nome\", grupo grupo_material from material"),
@@ -287,3 +287,5 @@ TEST_F(QueryTest, FieldNamesAsTheOracleClientReportsThem) {
     EXPECT_EQ(q->field(QStringLiteral("código")).asFloat(), 30); // capitals sort before small letters
     EXPECT_EQ(q->field(QStringLiteral("grupo_material")).asFloat(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, QueryTest, zavra::test::allBackends(), zavra::test::backendName);

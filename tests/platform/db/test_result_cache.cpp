@@ -65,12 +65,12 @@ Params group(double g) {
 
 } // namespace
 
-class ResultCacheTest : public DbTest {
+class ResultCacheTest : public SqliteDbTest {
 protected:
     static void SetUpTestSuite() { registerPureRoutines(); }
 
     void SetUp() override {
-        DbTest::SetUp();
+        SqliteDbTest::SetUp();
         install(*connection);
         pureCalls = 0;
         impureCalls = 0;

@@ -164,7 +164,7 @@ TEST(RowStore, LoadedTextsShareStorage) {
 
 class FieldTest : public DbTest {};
 
-TEST_F(FieldTest, ColumnsTypedFromDeclarationAndValues) {
+TEST_P(FieldTest, ColumnsTypedFromDeclarationAndValues) {
     auto q = query({QStringLiteral("SELECT CODIGO, NOME, UNIDADE, PRECO, CADASTRO FROM MATERIAL ORDER BY CODIGO")});
     q->open();
     ASSERT_EQ(q->fieldCount(), 5);
@@ -179,7 +179,7 @@ TEST_F(FieldTest, ColumnsTypedFromDeclarationAndValues) {
     EXPECT_THROW(q->field(QStringLiteral("NAO_EXISTE")), DatabaseError);
 }
 
-TEST_F(FieldTest, ConversionsOnRecords) {
+TEST_P(FieldTest, ConversionsOnRecords) {
     LocaleGuard pt("pt_BR");
     auto q = query({QStringLiteral("SELECT CODIGO, NOME, UNIDADE, PRECO, CADASTRO, '12,5' TEXTO_NUMERO,"),
                     QStringLiteral("       '2024-05-06 07:08:09' QUANDO, SUBSTR(NOME, 1, 0) VAZIO"),
@@ -209,7 +209,7 @@ TEST_F(FieldTest, ConversionsOnRecords) {
     EXPECT_TRUE(q->field(QStringLiteral("VAZIO")).isNull()); // as on Oracle, an empty text is null
 }
 
-TEST_F(FieldTest, DisplayFormats) {
+TEST_P(FieldTest, DisplayFormats) {
     LocaleGuard pt("pt_BR");
     auto q = query({QStringLiteral("SELECT CODIGO, PRECO, CADASTRO, NOME FROM MATERIAL ORDER BY CODIGO")});
     q->open();
@@ -245,10 +245,12 @@ TEST_F(FieldTest, DisplayFormats) {
     EXPECT_EQ(q->field(QStringLiteral("PRECO")).displayText(), QStringLiteral("1,50"));
 }
 
-TEST_F(FieldTest, TextWidthFromPlaceholdersAndDuplicateNames) {
+TEST_P(FieldTest, TextWidthFromPlaceholdersAndDuplicateNames) {
     auto q = query({QStringLiteral("SELECT '    ' OBS, 0 CODIGO, NOME, NOME FROM MATERIAL WHERE CODIGO = 10")});
     q->open();
     EXPECT_EQ(q->field(QStringLiteral("OBS")).size(), 4);
     EXPECT_EQ(q->field(QStringLiteral("OBS")).asText(), QStringLiteral("    "));
     EXPECT_EQ(q->fieldNames().mid(2), (QStringList{QStringLiteral("NOME"), QStringLiteral("NOME_1")}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, FieldTest, zavra::test::allBackends(), zavra::test::backendName);

@@ -1,0 +1,742 @@
+#include "platform/db/PostgresConnection.h"
+
+#include "platform/db/DatabaseError.h"
+#include "platform/db/PostgresErrors.h"
+#include "platform/db/PostgresExtension.h"
+#include "platform/db/sql/Translator.h"
+
+#include <libpq-fe.h>
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace zavra::db {
+
+namespace {
+
+// Type OIDs of pg_catalog (fixed by PostgreSQL).
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kUnknown = 705, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTimestamp = 1114,
+              kTimestampTz = 1184, kNumeric = 1700;
+
+const char* const kSchemas = "'ZAVRA','ZAVRA_MAT','ZAVRA_FIS','ZAVRA_GER','ZAVRA_RH','ZAVRA_MAN'";
+const char* const kSessionSetup =
+    "SET search_path = \"ZAVRA_MAT\", \"ZAVRA\", \"ZAVRA_FIS\", \"ZAVRA_GER\", \"ZAVRA_RH\", \"ZAVRA_MAN\", "
+    "oracle, pg_catalog, public; "
+    "SET datestyle = 'ISO, YMD'; SET intervalstyle = 'postgres'";
+
+struct ResultFree {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+std::string field(const PGresult* r, int code) {
+    const char* v = r ? PQresultErrorField(r, code) : nullptr;
+    return v ? v : "";
+}
+
+// Notices (a DROP ... IF EXISTS that found nothing) are the server's chatter, not the user's.
+void ignoreNotice(void*, const char*) {}
+
+// The shortest text that reads back as the same double, in the C locale.
+std::string numberText(double v) {
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v > 0 ? "Infinity" : "-Infinity";
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, r.ptr);
+}
+
+// How a column's values are read.
+enum class Kind { Number, Boolean, Date, Blob, DeclaredText, Text };
+
+Kind kindOf(Oid type, Oid oracleDate) {
+    if (type == oracleDate && oracleDate != 0)
+        return Kind::Date;
+    switch (type) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return Kind::Number;
+    case kBool:
+        return Kind::Boolean;
+    case kDate:
+    case kTimestamp:
+    case kTimestampTz:
+        return Kind::Date;
+    case kBytea:
+        return Kind::Blob;
+    case kBpchar:
+    case kVarchar:
+        return Kind::DeclaredText;
+    default:
+        return Kind::Text; // text, unknown, name and anything else the server prints
+    }
+}
+
+// "host /tmp/pg, banco zavra" from the conninfo's own options (never its password).
+std::string describeTarget(PQconninfoOption* options, std::string& password) {
+    std::string host, port, dbname;
+    for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        const std::string key = o->keyword;
+        if (key == "host" || (key == "hostaddr" && host.empty()))
+            host = o->val;
+        else if (key == "port")
+            port = o->val;
+        else if (key == "dbname")
+            dbname = o->val;
+        else if (key == "password")
+            password = o->val;
+    }
+    std::string out = "host " + (host.empty() ? std::string("padrão") : host);
+    if (!port.empty())
+        out += ":" + port;
+    if (!dbname.empty())
+        out += ", banco " + dbname;
+    return out;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.pop_back();
+    return s;
+}
+
+// Runs beginUnit in the constructor and rolls the unit back unless commit() was reached.
+class UnitGuard {
+public:
+    explicit UnitGuard(Connection& c) : m_connection(c) { c.beginUnit(); }
+    ~UnitGuard() {
+        if (!m_done) {
+            try {
+                m_connection.rollbackUnit();
+            } catch (...) { // the statement's own error is the one to report
+            }
+        }
+    }
+    void commit() {
+        m_done = true;
+        m_connection.commitUnit();
+    }
+
+private:
+    Connection& m_connection;
+    bool m_done = false;
+};
+
+} // namespace
+
+// One statement text: its translation and, per step, the prepared statements by shape of values.
+struct PostgresConnection::Entry {
+    sql::Translation translation;
+    std::vector<SqliteStatementKind> kinds;
+    std::vector<std::unordered_map<std::string, std::string>> prepared; // per step: shape -> name
+    std::vector<std::string> secrets;
+    quint64 lastUse = 0;
+
+    explicit Entry(sql::Translation t) : translation(std::move(t)) {
+        for (const auto& st : translation.statements) {
+            kinds.push_back(sqliteStatementKind(st.sql));
+            prepared.emplace_back();
+            for (const auto& p : st.params)
+                if (p.literal)
+                    secrets.push_back(*p.literal);
+        }
+    }
+    bool isSecret() const {
+        return !secrets.empty() || std::any_of(translation.statements.begin(), translation.statements.end(),
+                                               [](const sql::TranslatedStatement& s) { return s.secret; });
+    }
+    std::vector<std::string> preparedNames() const {
+        std::vector<std::string> names;
+        for (const auto& step : prepared)
+            for (const auto& [shape, name] : step)
+                names.push_back(name);
+        return names;
+    }
+};
+
+namespace {
+
+class RoutineCatalog : public sql::Catalog {
+public:
+    explicit RoutineCatalog(const PostgresConnection& c) : m_connection(c) {}
+    bool isRoutine(const std::string& upperDottedName) const override { return m_connection.isRoutine(upperDottedName); }
+
+private:
+    const PostgresConnection& m_connection;
+};
+
+} // namespace
+
+PostgresConnection::PostgresConnection(const Options& options) : m_options(options) {
+    char* parseError = nullptr;
+    PQconninfoOption* parsed = PQconninfoParse(m_options.conninfo.c_str(), &parseError);
+    if (!parsed) {
+        // libpq's text quotes the conninfo, which may hold a password: say only what is wrong.
+        PQfreemem(parseError);
+        throw DatabaseError(12154, "não foi possível resolver o identificador de conexão especificado "
+                                   "(cadeia de conexão do PostgreSQL inválida)");
+    }
+    std::string password;
+    m_target = describeTarget(parsed, password);
+    PQconninfoFree(parsed);
+    std::vector<std::string> secrets{password};
+    if (const char* env = std::getenv("PGPASSWORD"))
+        secrets.emplace_back(env);
+
+    m_conn = PQconnectdb(m_options.conninfo.c_str());
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        const std::string why = trimmed(hideSecrets(m_conn ? PQerrorMessage(m_conn) : "sem memória", secrets));
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        const bool noRole = why.find("role \"") != std::string::npos && why.find("does not exist") != std::string::npos;
+        if (noRole || why.find("authentication failed") != std::string::npos || why.find("password") != std::string::npos)
+            throw DatabaseError(1017, "nome do usuário/senha inválido; logon negado (" + m_target + ")");
+        throw DatabaseError(12154, "não foi possível conectar ao servidor PostgreSQL (" + m_target + "): " + why);
+    }
+    PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
+    try {
+        if (PQsetClientEncoding(m_conn, "UTF8") != 0)
+            throw DatabaseError(12154, "o servidor PostgreSQL (" + m_target + ") não aceita a codificação UTF-8");
+        command(kSessionSetup);
+        command(("SET lock_timeout = " + std::to_string(std::max(0, m_options.lockTimeoutMs))).c_str());
+        if (m_options.readOnly)
+            command("SET default_transaction_read_only = on");
+        // Messages in English where the login may choose (a superuser's): the few the data layer
+        // reads for names keep one language. Others keep the server's and get the plain texts.
+        Result(PQexec(m_conn, "SET lc_messages = 'C'"));
+
+        Result who(PQexec(m_conn, "SELECT upper(session_user), (SELECT t.oid FROM pg_type t JOIN pg_namespace n "
+                                  "ON n.oid = t.typnamespace WHERE n.nspname = 'oracle' AND t.typname = 'date')"));
+        if (PQresultStatus(who.get()) != PGRES_TUPLES_OK)
+            fail(who.get(), static_cast<int>(SqliteStatementKind::Query), {});
+        m_userName = QString::fromUtf8(PQgetvalue(who.get(), 0, 0));
+        if (!PQgetisnull(who.get(), 0, 1))
+            m_oracleDateOid = static_cast<unsigned>(std::strtoul(PQgetvalue(who.get(), 0, 1), nullptr, 10));
+
+        const PostgresSessionInfo info{m_userName.toStdString()};
+        for (const PostgresExtension& extension : postgresExtensions())
+            if (extension.prepareSession)
+                extension.prepareSession(m_conn, info);
+        loadCatalog();
+    } catch (...) {
+        m_cache.clear();
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw;
+    }
+}
+
+PostgresConnection::~PostgresConnection() {
+    m_cache.clear();
+    PQfinish(m_conn); // an open unit is rolled back by the server
+}
+
+bool PostgresConnection::isConnectionLost() const { return !m_conn || PQstatus(m_conn) != CONNECTION_OK; }
+
+void PostgresConnection::checkConnected() const {
+    if (isConnectionLost())
+        throw notConnectedError();
+}
+
+void PostgresConnection::forgetSessionState() {
+    // The server's session is gone, with its prepared statements.
+    m_cache.clear();
+}
+
+void PostgresConnection::fail(const void* result, int kind, const std::vector<std::string>& secrets) {
+    const PGresult* r = static_cast<const PGresult*>(result);
+    if (isConnectionLost()) {
+        forgetSessionState();
+        throw lostConnectionError();
+    }
+    PostgresFailure f;
+    f.sqlState = field(r, PG_DIAG_SQLSTATE);
+    f.message = field(r, PG_DIAG_MESSAGE_PRIMARY);
+    if (f.message.empty())
+        f.message = trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn));
+    f.detail = field(r, PG_DIAG_MESSAGE_DETAIL);
+    f.column = field(r, PG_DIAG_COLUMN_NAME);
+    f.constraint = field(r, PG_DIAG_CONSTRAINT_NAME);
+    if (f.sqlState.empty()) // libpq's own failure with the server still there
+        f.sqlState = "XX000";
+    throw postgresError(f, static_cast<SqliteStatementKind>(kind), secrets);
+}
+
+void PostgresConnection::command(const char* sql) {
+    checkConnected();
+    Result r(PQexec(m_conn, sql));
+    const ExecStatusType status = PQresultStatus(r.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(r.get(), static_cast<int>(SqliteStatementKind::Other), {});
+}
+
+void PostgresConnection::loadCatalog() {
+    m_routines.clear();
+    m_catalogStale = false;
+    const std::string sql = std::string("SELECT n.nspname, p.proname FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                                        "p.pronamespace WHERE n.nspname IN (") +
+                            kSchemas + ")";
+    Result r(PQexec(m_conn, sql.c_str()));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        fail(r.get(), static_cast<int>(SqliteStatementKind::Query), {});
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        std::string name = PQgetvalue(r.get(), i, 1);
+        // A package routine joins package and routine with two underscores.
+        for (size_t at = name.find("__"); at != std::string::npos; at = name.find("__", at + 1))
+            name.replace(at, 2, ".");
+        m_routines.insert(std::string(PQgetvalue(r.get(), i, 0)) + "." + name);
+    }
+}
+
+int PostgresConnection::declaredLength(unsigned table, int column) {
+    auto it = m_lengths.find(table);
+    if (it == m_lengths.end()) {
+        // The schema writes VARCHAR2(n) as varchar with the check LEN$<COLUMN>$<n>.
+        it = m_lengths.emplace(table, std::unordered_map<int, int>()).first;
+        const std::string sql = "SELECT a.attnum, c.conname FROM pg_constraint c JOIN pg_attribute a ON a.attrelid = "
+                                "c.conrelid AND a.attnum = ANY (c.conkey) WHERE c.contype = 'c' AND c.conrelid = " +
+                                std::to_string(table) + " AND c.conname LIKE 'LEN$%'";
+        Result r(PQexec(m_conn, sql.c_str()));
+        if (PQresultStatus(r.get()) == PGRES_TUPLES_OK)
+            for (int i = 0; i < PQntuples(r.get()); ++i) {
+                const std::string name = PQgetvalue(r.get(), i, 1);
+                const int n = std::atoi(name.c_str() + name.rfind('$') + 1);
+                if (n > 0)
+                    it->second[std::atoi(PQgetvalue(r.get(), i, 0))] = n;
+            }
+    }
+    const auto found = it->second.find(column);
+    return found == it->second.end() ? 0 : found->second;
+}
+
+void PostgresConnection::refreshCatalog() {
+    checkConnected();
+    m_lengths.clear();
+    std::vector<std::string> names;
+    for (const auto& [text, entry] : m_cache)
+        for (std::string& n : entry->preparedNames())
+            names.push_back(std::move(n));
+    m_cache.clear();
+    dropPrepared(names);
+    loadCatalog();
+}
+
+void PostgresConnection::dropPrepared(const std::vector<std::string>& names) {
+    if (names.empty() || isConnectionLost())
+        return;
+    std::string sql;
+    for (const std::string& n : names)
+        sql += "DEALLOCATE " + n + ";";
+    Result(PQexec(m_conn, sql.c_str())); // a name the server no longer has is no harm
+}
+
+std::shared_ptr<PostgresConnection::Entry> PostgresConnection::entryFor(const QString& oracleText) {
+    if (m_catalogStale)
+        refreshCatalog();
+    std::string key = oracleText.toStdString();
+    auto it = m_cache.find(key);
+    if (it != m_cache.end()) {
+        it->second->lastUse = ++m_useClock;
+        return it->second;
+    }
+    auto entry = std::make_shared<Entry>(sql::translate(key, RoutineCatalog(*this), sql::Dialect::PostgreSQL));
+    ++m_translationCount;
+    entry->lastUse = ++m_useClock;
+    if (!entry->isSecret()) { // a password must not stay in memory after its statement ran
+        m_cache.emplace(std::move(key), entry);
+        if (m_cache.size() > cacheLimit)
+            evict();
+    }
+    return entry;
+}
+
+void PostgresConnection::evict() {
+    std::vector<std::pair<quint64, const std::string*>> byUse;
+    for (const auto& [key, entry] : m_cache)
+        byUse.emplace_back(entry->lastUse, &key);
+    std::sort(byUse.begin(), byUse.end());
+    std::vector<std::string> drop, names;
+    for (size_t i = 0; i < byUse.size() && i < cacheLimit / 4; ++i)
+        drop.push_back(*byUse[i].second);
+    for (const std::string& key : drop) {
+        for (std::string& n : m_cache[key]->preparedNames())
+            names.push_back(std::move(n));
+        m_cache.erase(key);
+    }
+    dropPrepared(names);
+}
+
+bool PostgresConnection::returnsRows(const QString& oracleText) {
+    const auto entry = entryFor(oracleText);
+    const auto& sts = entry->translation.statements;
+    return std::any_of(sts.begin(), sts.end(), [](const sql::TranslatedStatement& s) { return s.returnsRows; });
+}
+
+QStringList PostgresConnection::parameterNames(const QString& oracleText) {
+    const auto entry = entryFor(oracleText);
+    QStringList names;
+    for (const auto& st : entry->translation.statements)
+        for (const auto& p : st.params) {
+            const QString name = QString::fromStdString(p.name);
+            if (!p.literal && !names.contains(name))
+                names.append(name);
+        }
+    return names;
+}
+
+StatementResult PostgresConnection::execute(const QString& oracleText, const Params& params) {
+    checkConnected();
+    const std::shared_ptr<Entry> entry = entryFor(oracleText);
+    const auto& steps = entry->translation.statements;
+    if (steps.empty())
+        throw DatabaseError(900, "instrução SQL inválida");
+    for (const auto& st : steps)
+        for (const auto& p : st.params) {
+            if (p.literal)
+                continue;
+            const Param* param = params.find(QString::fromStdString(p.name));
+            if (!param || !param->isSet())
+                throw DatabaseError(1008, "nem todas as variáveis são limitadas (parâmetro :" + p.name + " sem valor)");
+        }
+
+    StatementResult result;
+    int rowsStep = -1;
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].returnsRows)
+            rowsStep = static_cast<int>(i);
+    result.returnsRows = rowsStep >= 0;
+
+    if (steps.size() == 1) {
+        runStep(*entry, 0, params, result, rowsStep == 0);
+    } else { // a block: all of it or nothing
+        UnitGuard unit(*this);
+        for (size_t i = 0; i < steps.size(); ++i)
+            runStep(*entry, i, params, result, static_cast<int>(i) == rowsStep);
+        unit.commit();
+    }
+    // A CREATE or DROP may have added or removed routines: read them before the next translation.
+    if (std::find(entry->kinds.begin(), entry->kinds.end(), SqliteStatementKind::Other) != entry->kinds.end())
+        m_catalogStale = true;
+    return result;
+}
+
+std::string PostgresConnection::prepare(Entry& entry, size_t index, const std::string& shape,
+                                        const std::vector<unsigned>& firstTypes) {
+    if (auto it = entry.prepared[index].find(shape); it != entry.prepared[index].end())
+        return it->second;
+    const sql::TranslatedStatement& ts = entry.translation.statements[index];
+    const int kind = static_cast<int>(entry.kinds[index]);
+    std::vector<Oid> types(firstTypes.begin(), firstTypes.end());
+    const std::string name = "zavra_" + std::to_string(++m_statementNames);
+    // Numbers typed as numeric suit arithmetic and number columns; where that meets a text column
+    // (Oracle compares by converting the text) the statement is prepared again with untyped
+    // values. A value no use types (":V IS NULL") is then taken as text.
+    bool untyped = false;
+    for (size_t attempt = 0; attempt <= types.size() + 1; ++attempt) {
+        Result r(PQprepare(m_conn, name.c_str(), ts.sql.c_str(), static_cast<int>(types.size()),
+                           types.empty() ? nullptr : types.data()));
+        if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) {
+            entry.prepared[index].emplace(shape, name);
+            return name;
+        }
+        if (isConnectionLost())
+            fail(r.get(), kind, entry.secrets);
+        const std::string state = field(r.get(), PG_DIAG_SQLSTATE);
+        const bool inTransaction = PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+        auto retry = [&] {
+            if (inTransaction) // the statement's savepoint: undo the failed preparation only
+                command("ROLLBACK TO SAVEPOINT zavra_statement");
+        };
+        if (!untyped && (state == "42883" || state == "42804" || state == "42725") &&
+            std::find(types.begin(), types.end(), kNumeric) != types.end()) {
+            untyped = true;
+            std::replace(types.begin(), types.end(), kNumeric, Oid(0));
+            retry();
+            continue;
+        }
+        if (state == "42P18") { // "could not determine data type of parameter $N"
+            const std::string message = field(r.get(), PG_DIAG_MESSAGE_PRIMARY);
+            const size_t dollar = message.rfind('$');
+            const int n = dollar == std::string::npos ? 0 : std::atoi(message.c_str() + dollar + 1);
+            if (n >= 1 && n <= static_cast<int>(types.size()) && types[n - 1] == 0) {
+                types[n - 1] = kText;
+                retry();
+                continue;
+            }
+        }
+        fail(r.get(), kind, entry.secrets);
+    }
+    throw DatabaseError(600, "código de erro interno, argumentos: [a instrução não pôde ser preparada]");
+}
+
+void PostgresConnection::runStep(Entry& entry, size_t index, const Params& params, StatementResult& result,
+                                 bool collect) {
+    const sql::TranslatedStatement& ts = entry.translation.statements[index];
+    const SqliteStatementKind kind = entry.kinds[index];
+
+    // The values as text (blobs as bytes), and the shape the statement is prepared for.
+    const size_t n = ts.params.size();
+    std::vector<QByteArray> values(n);
+    std::vector<const char*> pointers(n, nullptr);
+    std::vector<int> lengths(n, 0), formats(n, 0);
+    std::vector<unsigned> types(n, 0);
+    std::string shape(n, 'u');
+    for (size_t i = 0; i < n; ++i) {
+        const sql::ParamRef& ref = ts.params[i];
+        if (ref.literal) {
+            values[i] = QByteArray::fromStdString(*ref.literal);
+        } else {
+            const Variant& v = params.find(QString::fromStdString(ref.name))->value();
+            switch (v.type()) {
+            case Variant::Type::Null:
+                continue;
+            case Variant::Type::Float:
+                values[i] = QByteArray::fromStdString(numberText(v.toFloat()));
+                types[i] = kNumeric;
+                shape[i] = 'n';
+                break;
+            case Variant::Type::Integer:
+                values[i] = QByteArray::number(v.toInteger());
+                types[i] = kNumeric;
+                shape[i] = 'n';
+                break;
+            case Variant::Type::Text:
+                values[i] = v.toText().toUtf8();
+                if (values[i].isEmpty())
+                    continue; // Oracle: an empty text is NULL
+                break;
+            case Variant::Type::DateTime:
+                values[i] = QByteArray::fromStdString(v.toServerDateText());
+                break;
+            case Variant::Type::Blob:
+                values[i] = v.toBlob();
+                if (values[i].isEmpty())
+                    continue;
+                formats[i] = 1;
+                types[i] = kBytea;
+                shape[i] = 'b';
+                break;
+            }
+        }
+        pointers[i] = values[i].constData();
+        lengths[i] = static_cast<int>(values[i].size());
+    }
+    struct Wipe { // bound secrets do not outlive the statement
+        std::vector<QByteArray>& v;
+        ~Wipe() {
+            for (QByteArray& b : v)
+                b.fill('\0');
+        }
+    } wipe{values};
+
+    // Inside a unit a failed statement must not abandon the caller's transaction.
+    const bool guarded = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
+    if (guarded)
+        command("SAVEPOINT zavra_statement");
+    Result r;
+    try {
+        const std::string name = prepare(entry, index, shape, types);
+        r.reset(PQexecPrepared(m_conn, name.c_str(), static_cast<int>(n), pointers.data(), lengths.data(),
+                               formats.data(), 0));
+        ExecStatusType status = PQresultStatus(r.get());
+        if (status == PGRES_FATAL_ERROR && field(r.get(), PG_DIAG_SQLSTATE) == "0A000" && !isConnectionLost()) {
+            // "cached plan must not change result type": a table changed under the prepared
+            // statement; prepare it again once.
+            entry.prepared[index].erase(shape);
+            dropPrepared({name});
+            if (guarded)
+                command("ROLLBACK TO SAVEPOINT zavra_statement");
+            const std::string again = prepare(entry, index, shape, types);
+            r.reset(PQexecPrepared(m_conn, again.c_str(), static_cast<int>(n), pointers.data(), lengths.data(),
+                                   formats.data(), 0));
+            status = PQresultStatus(r.get());
+        }
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+            fail(r.get(), static_cast<int>(kind), entry.secrets);
+        if (guarded)
+            command("RELEASE SAVEPOINT zavra_statement");
+    } catch (...) {
+        if (guarded && !isConnectionLost() && PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+            Result(PQexec(m_conn, "ROLLBACK TO SAVEPOINT zavra_statement; RELEASE SAVEPOINT zavra_statement"));
+        throw;
+    }
+
+    PGresult* res = r.get();
+    if (kind == SqliteStatementKind::Insert || kind == SqliteStatementKind::Update ||
+        kind == SqliteStatementKind::Delete)
+        result.rowsAffected += std::atoll(PQcmdTuples(res));
+    if (!collect)
+        return;
+
+    const int columns = PQnfields(res);
+    const int rows = PQntuples(res);
+    const auto& names = entry.translation.columnNames;
+    std::vector<Kind> kinds;
+    result.columns.clear();
+    for (int c = 0; c < columns; ++c) {
+        ResultColumn col;
+        col.name = static_cast<int>(names.size()) == columns ? QString::fromStdString(names[c])
+                                                              : QString::fromUtf8(PQfname(res, c));
+        kinds.push_back(kindOf(PQftype(res, c), m_oracleDateOid));
+        switch (kinds.back()) {
+        case Kind::Number:
+        case Kind::Boolean:
+            col.type = Variant::Type::Float;
+            break;
+        case Kind::Date:
+            col.type = Variant::Type::DateTime;
+            break;
+        case Kind::Blob:
+            col.type = Variant::Type::Blob;
+            break;
+        case Kind::DeclaredText:
+            col.type = Variant::Type::Text;
+            if (const int mod = PQfmod(res, c); mod >= 4) // varchar(n), char(n): n + the header
+                col.size = mod - 4;
+            else if (const Oid table = PQftable(res, c); table != InvalidOid)
+                col.size = declaredLength(table, PQftablecol(res, c));
+            break;
+        case Kind::Text:
+            break; // typed by its values below
+        }
+        result.columns.push_back(col);
+    }
+    result.rows = RowStore(columns);
+    for (int i = 0; i < rows; ++i) {
+        const int row = result.rows.appendRow();
+        for (int c = 0; c < columns; ++c) {
+            if (PQgetisnull(res, i, c))
+                continue;
+            const char* p = PQgetvalue(res, i, c);
+            const int len = PQgetlength(res, i, c);
+            switch (kinds[c]) {
+            case Kind::Number: {
+                double v = 0;
+                if (std::from_chars(p, p + len, v).ec == std::errc())
+                    result.rows.setLoadedFloat(row, c, v);
+                else if (len == 3 && std::memcmp(p, "NaN", 3) == 0)
+                    result.rows.setLoadedFloat(row, c, std::nan(""));
+                else if (len >= 8 && std::strstr(p, "Infinity"))
+                    result.rows.setLoadedFloat(row, c, p[0] == '-' ? -HUGE_VAL : HUGE_VAL);
+                else
+                    result.rows.setLoadedText(row, c, p, len);
+                break;
+            }
+            case Kind::Boolean:
+                result.rows.setLoadedFloat(row, c, p[0] == 't' ? 1.0 : 0.0);
+                break;
+            case Kind::Date: {
+                // "2024-01-15 10:30:00", a date's "2024-01-15", a timestamp's fraction and zone.
+                if (auto d = Variant::fromServerDateText(std::string_view(p, std::min(len, 19)), true))
+                    result.rows.setValue(row, c, *d);
+                else
+                    result.rows.setLoadedText(row, c, p, len); // BC or infinity: shown as the server wrote it
+                break;
+            }
+            case Kind::Blob: {
+                size_t size = 0;
+                unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &size);
+                if (bytes && size > 0)
+                    result.rows.setValue(row, c, QByteArray(reinterpret_cast<const char*>(bytes), static_cast<int>(size)));
+                PQfreemem(bytes);
+                break;
+            }
+            case Kind::DeclaredText:
+            case Kind::Text:
+                if (len == 0) // Oracle has no empty text: it is NULL
+                    break;
+                if (len == 19) {
+                    if (auto d = Variant::fromServerDateText(std::string_view(p, len))) {
+                        result.rows.setValue(row, c, *d);
+                        break;
+                    }
+                }
+                result.rows.setLoadedText(row, c, p, len);
+                break;
+            }
+        }
+    }
+    result.rows.finishLoading();
+    // Untyped columns (an expression's text) take the type of their first value, else text; text
+    // widths without a declared one are the longest value (a placeholder of 44 blanks is 44 wide).
+    for (int c = 0; c < columns; ++c) {
+        ResultColumn& col = result.columns[c];
+        for (int i = 0; i < rows && col.type == Variant::Type::Null; ++i)
+            col.type = result.rows.typeAt(i, c);
+        if (col.type == Variant::Type::Null)
+            col.type = Variant::Type::Text;
+        if (col.type == Variant::Type::Text && col.size == 0) {
+            int longest = 0;
+            for (int i = 0; i < rows; ++i)
+                longest = std::max(longest, result.rows.textLengthAt(i, c));
+            col.size = longest;
+        }
+    }
+}
+
+void PostgresConnection::beginUnit() {
+    checkConnected();
+    if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
+        command("BEGIN");
+        m_units.push_back(true);
+    } else {
+        command(("SAVEPOINT zavra_unit_" + std::to_string(m_units.size())).c_str());
+        m_units.push_back(false);
+    }
+}
+
+void PostgresConnection::commitUnit() {
+    if (m_units.empty())
+        throw std::logic_error("PostgresConnection::commitUnit without a unit");
+    const bool transaction = m_units.back();
+    const std::string name = "zavra_unit_" + std::to_string(m_units.size() - 1);
+    m_units.pop_back();
+    checkConnected();
+    if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        throw DatabaseError(600, "código de erro interno, argumentos: [a unidade de trabalho já foi desfeita]");
+    if (!transaction) {
+        command(("RELEASE SAVEPOINT " + name).c_str());
+        return;
+    }
+    Result r(PQexec(m_conn, "COMMIT"));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+        if (!isConnectionLost() && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            Result(PQexec(m_conn, "ROLLBACK"));
+        fail(r.get(), static_cast<int>(SqliteStatementKind::Other), {});
+    }
+    // COMMIT of a transaction an error had abandoned answers ROLLBACK: nothing was kept.
+    if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
+        throw DatabaseError(600, "código de erro interno, argumentos: [a unidade de trabalho já foi desfeita]");
+}
+
+void PostgresConnection::rollbackUnit() {
+    if (m_units.empty())
+        throw std::logic_error("PostgresConnection::rollbackUnit without a unit");
+    const bool transaction = m_units.back();
+    const std::string name = "zavra_unit_" + std::to_string(m_units.size() - 1);
+    m_units.pop_back();
+    if (isConnectionLost() || PQtransactionStatus(m_conn) == PQTRANS_IDLE) // nothing left to undo
+        return;
+    if (transaction)
+        command("ROLLBACK");
+    else
+        command(("ROLLBACK TO SAVEPOINT " + name + "; RELEASE SAVEPOINT " + name).c_str());
+}
+
+} // namespace zavra::db

@@ -1,0 +1,118 @@
+#pragma once
+// A connection to a company's PostgreSQL server (with the orafce extension) through libpq: the
+// same contract as SqliteConnection, so the module runs unchanged on either server.
+//
+// Connecting: the conninfo is what libpq takes, "host=... dbname=... user=..." or a
+// "postgresql://" URL; the password comes from it, from PGPASSWORD or from ~/.pgpass and is never
+// shown (a failure names the host and database only). Each session then speaks UTF-8 with ISO
+// dates, sets the search path of the system's schemas (orafce's "oracle" schema before pg_catalog,
+// so Oracle's functions win), runs every registered PostgresExtension hook (the server's
+// per-session preparation), and reads which dotted Oracle names are stored routines from pg_proc
+// in the six schemas ("ZAVRA_MAT"."PKG_X__Y" is ZAVRA_MAT.PKG_X.Y) for the translator.
+//
+// Statements arrive in the Oracle dialect and are translated once per distinct text for
+// PostgreSQL; each translated statement is prepared once per distinct shape of its values
+// (numbers are sent as numeric, the rest untyped, so the server types them from their use, and a
+// parameter no use types, such as ":V IS NULL", as text). Values go as text (an empty text is
+// NULL, numbers in the C locale's shortest exact form, dates 'YYYY-MM-DD HH:MM:SS'), blobs as
+// bytes. Rows are read at once; numbers come back as floats, oracle.date, timestamp and date as
+// date-times, bytea as blobs, the rest as texts (a text of the server's date shape as a date-time,
+// as on the embedded server). A text column's width is its varchar(n) or, as the schema declares
+// VARCHAR2(n), its LEN$<COLUMN>$<n> check; else the longest value.
+//
+// Units of work: BEGIN/COMMIT for the outermost, savepoints inside. PostgreSQL abandons a whole
+// transaction after any error; inside a unit each statement therefore runs under a savepoint of
+// its own, so a failed statement undoes only itself and the caller may go on in the same unit, as
+// on the embedded server.
+//
+// A connection lost mid-statement fails it with ORA-03113 and every later statement with
+// ORA-03114; the object stays safe to close. The result cache of the embedded server is not kept
+// here (the server has its own buffers; a company server is shared, so another session's commit
+// cannot be seen cheaply).
+//
+// Owned by whoever opens it; one thread at a time.
+#include "platform/db/Connection.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+struct pg_conn;
+
+namespace zavra::db {
+
+class PostgresConnection : public Connection {
+public:
+    struct Options {
+        std::string conninfo;      // "host=/tmp/pg port=5432 dbname=zavra user=maria" or a postgresql:// URL
+        bool readOnly = false;     // every transaction read-only
+        int lockTimeoutMs = 10000; // how long a statement waits for another session's lock (0: for ever)
+    };
+
+    // Connects and prepares the session; throws DatabaseError (ORA-12154 when the server cannot
+    // be reached, ORA-01017 when it refuses the login, or the error of a session hook) and leaves
+    // nothing open on failure.
+    explicit PostgresConnection(const Options& options);
+    ~PostgresConnection() override;
+
+    QString backendName() const override { return QStringLiteral("postgresql"); }
+    QString userName() const override { return m_userName; }
+    // "host /tmp/pg, banco zavra": where the connection goes, without its login or password.
+    const std::string& target() const { return m_target; }
+
+    StatementResult execute(const QString& oracleText, const Params& params) override;
+    bool returnsRows(const QString& oracleText) override;
+    QStringList parameterNames(const QString& oracleText) override;
+
+    void beginUnit() override;
+    void commitUnit() override;
+    void rollbackUnit() override;
+    int unitDepth() const override { return static_cast<int>(m_units.size()); }
+
+    // The raw handle, for the server's own tools and tests; statements of the system go through
+    // execute().
+    pg_conn* handle() const { return m_conn; }
+    bool isConnectionLost() const;
+
+    // Reads the stored routines again and forgets every translation (after the schema was created
+    // or changed through the raw handle; a CREATE or DROP run through execute() does it itself).
+    void refreshCatalog();
+    bool isRoutine(const std::string& upperDottedName) const { return m_routines.count(upperDottedName) != 0; }
+
+    // How many statement texts were translated so far (a cached text is not translated again).
+    int translationCount() const { return m_translationCount; }
+    int cachedTranslations() const { return static_cast<int>(m_cache.size()); }
+    // Past this many distinct statement texts the least recently used are dropped.
+    static constexpr size_t cacheLimit = 256;
+
+private:
+    struct Entry;
+    std::shared_ptr<Entry> entryFor(const QString& oracleText);
+    void evict();
+    void loadCatalog();
+    void runStep(Entry& entry, size_t index, const Params& params, StatementResult& result, bool collect);
+    std::string prepare(Entry& entry, size_t index, const std::string& shape, const std::vector<unsigned>& types);
+    void command(const char* sql);
+    void dropPrepared(const std::vector<std::string>& names);
+    [[noreturn]] void fail(const void* result, int kind, const std::vector<std::string>& secrets);
+    void checkConnected() const;
+    int declaredLength(unsigned table, int column);
+    void forgetSessionState();
+
+    Options m_options;
+    pg_conn* m_conn = nullptr;
+    QString m_userName;
+    std::string m_target;
+    unsigned m_oracleDateOid = 0;
+    std::unordered_set<std::string> m_routines;
+    std::unordered_map<unsigned, std::unordered_map<int, int>> m_lengths; // table -> column -> VARCHAR2 length
+    bool m_catalogStale = false;
+    std::unordered_map<std::string, std::shared_ptr<Entry>> m_cache;
+    quint64 m_useClock = 0;
+    quint64 m_statementNames = 0;
+    int m_translationCount = 0;
+    std::vector<bool> m_units; // per open unit: true when it began the transaction
+};
+
+} // namespace zavra::db
