@@ -577,8 +577,19 @@ CREATE VIEW "ZAVRA_FIS"."INCONSISTENCIA_CONTABILIZACAO" WITH (security_barrier) 
   SELECT "CODIGO_EMPRESA", "DATA", "CHAVE", "ESPECIE", "DOCUMENTO", "DESCRICAO_ERRO"
     FROM "ZAVRA_FIS"."INCONSISTENCIA_CONTABILIZACAO_LINHAS" WHERE "PID" = pg_backend_pid();
 
+-- Deletes the per-session rows of backends that are gone (run as the owner: a session sees only
+-- its own rows).
+CREATE FUNCTION "ZAVRA"."LIMPA_SESSOES$"() RETURNS void
+LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+DELETE FROM "ZAVRA"."ZAVRA_SESSION_LINHAS" L
+ WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity A WHERE A.pid = L."PID");
+DELETE FROM "ZAVRA_FIS"."INCONSISTENCIA_CONTABILIZACAO_LINHAS" L
+ WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity A WHERE A.pid = L."PID");
+$f$;
+
 -- Prepares a new session: its company 0, no roles, no language settings, no rows left by an
--- earlier backend of the same process id, and the sequences that keep the posting check's findings.
+-- earlier backend of the same process id or by any backend gone, and the sequences that keep the
+-- posting check's findings.
 CREATE FUNCTION "ZAVRA"."PREPARA_SESSAO"() RETURNS void
 LANGUAGE plpgsql VOLATILE AS $f$
 DECLARE
@@ -590,6 +601,7 @@ BEGIN
           set_config('zavra.nls_sort', '', false);
   DELETE FROM "ZAVRA"."ZAVRA_SESSION";
   DELETE FROM "ZAVRA_FIS"."INCONSISTENCIA_CONTABILIZACAO";
+  PERFORM "ZAVRA"."LIMPA_SESSOES$"();
   FOREACH nome IN ARRAY ARRAY['ANO', 'NUMERO', 'EMPRESA', 'CONTA', 'OBJETO', 'DATA'] LOOP
     IF to_regclass(format('pg_temp.%I', 'ZAVRA_CTB$' || nome)) IS NULL THEN
       EXECUTE format('CREATE TEMP SEQUENCE %I MINVALUE -9223372036854775808', 'ZAVRA_CTB$' || nome);

@@ -87,10 +87,18 @@ TEST_F(PostgresServer, ANewSessionStartsWithoutRowsLeftUnderItsProcess) {
     ASSERT_EQ(run(admin, "INSERT INTO \"ZAVRA\".\"ZAVRA_SESSION_LINHAS\" (\"PID\", \"NAME\") VALUES (" + pid + ", 'VELHA')"), "");
     ASSERT_EQ(run(admin, "INSERT INTO \"ZAVRA_FIS\".\"INCONSISTENCIA_CONTABILIZACAO_LINHAS\" (\"PID\", \"CHAVE\") VALUES (" +
                              pid + ", 1)"), "");
+    // ... and rows of a backend that is gone, whatever its process id.
+    ASSERT_EQ(run(admin, "INSERT INTO \"ZAVRA\".\"ZAVRA_SESSION_LINHAS\" (\"PID\", \"NAME\")"
+                         " SELECT max(pid) + 100000, 'ORFA' FROM pg_stat_activity"), "");
     EXPECT_EQ(evaluate(session, "count(*) FROM \"ZAVRA_SESSION\"").number, 1.0);
     pg::prepareSession(session, {});
     EXPECT_EQ(evaluate(session, "count(*) FROM \"ZAVRA_SESSION\"").number, 0.0);
     EXPECT_EQ(evaluate(session, "count(*) FROM \"INCONSISTENCIA_CONTABILIZACAO\"").number, 0.0);
+    EXPECT_EQ(evaluate(admin, "count(*) FROM \"ZAVRA\".\"ZAVRA_SESSION_LINHAS\"").number, 0.0);
+    // A live session's rows stay whoever starts.
+    ASSERT_EQ(run(session, "INSERT INTO \"ZAVRA_SESSION\" (\"NAME\") VALUES ('VIVA')"), "");
+    db->connect();
+    EXPECT_EQ(evaluate(session, "count(*) FROM \"ZAVRA_SESSION\"").number, 1.0);
 }
 
 TEST(PostgresServerSession, ADatabaseWithoutTheServerCanBeConnectedToAndInstalledOn) {
