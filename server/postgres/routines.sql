@@ -96,11 +96,19 @@ RETURN CASE WHEN material IS NULL OR de IS NULL OR ate IS NULL OR empresa IS NUL
 END
 $f$;
 
--- The consumption of the period: the same figure as SAIDAS.
+-- The consumption of the period: the same figure as SAIDAS (the statement repeated: a call from
+-- one routine to another costs as much as the statement).
 CREATE FUNCTION "ZAVRA_MAT"."CONSUMO_MEDIO_PERIODO"(material numeric, de timestamp, ate timestamp, empresa numeric)
 RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
 BEGIN
-RETURN "ZAVRA_MAT"."SAIDAS"(material, de, ate, empresa);
+RETURN CASE WHEN material IS NULL OR de IS NULL OR ate IS NULL OR empresa IS NULL THEN NULL ELSE
+  coalesce((SELECT sum(C."QUANTIDADE_SAIDA")
+              FROM "ZAVRA_MAT"."CONTA_CORRENTE_ESTOQUE" C
+              JOIN "ZAVRA_MAT"."ALMOXARIFADO" A ON A."CODIGO_ALMOXARIFADO" = C."CODIGO_ALMOXARIFADO"
+             WHERE C."CODIGO_MATERIAL" = material
+               AND C."DATA_SALDO" >= pg_catalog.date_trunc('day', de)
+               AND C."DATA_SALDO" < pg_catalog.date_trunc('day', ate) + interval '1 day'
+               AND (empresa = 0 OR A."CODIGO_EMPRESA" = empresa)), 0) END;
 END
 $f$;
 
@@ -122,7 +130,12 @@ CREATE FUNCTION "ZAVRA_MAT"."CONSUMO_MEDIO_PERIODO_MES"(material numeric, de tim
 RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
 BEGIN
 RETURN CASE WHEN material IS NULL OR de IS NULL OR ate IS NULL OR meses IS NULL OR meses <= 0 THEN NULL ELSE
-  "ZAVRA_MAT"."SAIDAS"(material, de, ate, 0) / meses END;
+  coalesce((SELECT sum(C."QUANTIDADE_SAIDA")
+              FROM "ZAVRA_MAT"."CONTA_CORRENTE_ESTOQUE" C
+              JOIN "ZAVRA_MAT"."ALMOXARIFADO" A ON A."CODIGO_ALMOXARIFADO" = C."CODIGO_ALMOXARIFADO"
+             WHERE C."CODIGO_MATERIAL" = material
+               AND C."DATA_SALDO" >= pg_catalog.date_trunc('day', de)
+               AND C."DATA_SALDO" < pg_catalog.date_trunc('day', ate) + interval '1 day'), 0) / meses END;
 END
 $f$;
 
