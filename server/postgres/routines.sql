@@ -2,9 +2,11 @@
 -- (server/postgres/PostgresServer.cpp) after the tables exist, with the search path of a
 -- session. @PGCRYPTO@ stands for the schema of the pgcrypto extension.
 --
--- Stock and purchasing routines are plain SQL functions over the ledger's and the tables'
--- indexes; numbers are numeric (decimal), dates timestamps; "up to the date" is "before the
--- start of the next day". docs/server.md defines every routine.
+-- Routines that read tables are PL/pgSQL functions of one statement each over the ledger's and
+-- the tables' indexes (a SQL function with a subquery is never inlined, and PL/pgSQL's cached
+-- plans cost less per call); those that read only the session's settings are SQL functions the
+-- planner inlines. Numbers are numeric (decimal), dates timestamps; "up to the date" is "before
+-- the start of the next day". docs/server.md defines every routine.
 
 -- ---- helpers -------------------------------------------------------------------------------
 
