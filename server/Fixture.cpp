@@ -4,6 +4,7 @@
 #include "platform/db/sql/Translator.h"
 #include "server/ConnectionState.h"
 #include "server/Server.h"
+#include "server/postgres/PostgresServer.h"
 
 #include <sqlite3.h>
 
@@ -257,5 +258,7 @@ Fixture& Fixture::setCompany(long long company) {
     exec("SELECT ZAVRA__PKG_ZAVRA__SET_EMPRESA(" + std::to_string(company) + ")");
     return *this;
 }
+
+void Fixture::copyTo(pg_conn* connection) const { postgres::copyRows(m_db, connection); }
 
 } // namespace zavra::server

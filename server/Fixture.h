@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+struct pg_conn;
 struct sqlite3;
 
 namespace zavra::server {
@@ -72,6 +73,11 @@ public:
                       double unitCost = 0);
     // Sets the session's current company on db().
     Fixture& setCompany(long long company);
+
+    // Writes the fixture's rows, as they are now, into the server's tables on a PostgreSQL
+    // database with the server installed (server/postgres/PostgresServer.h), replacing theirs:
+    // a test builds its rows once and runs on both backends.
+    void copyTo(pg_conn* connection) const;
 
 private:
     void open(sqlite3** handle, const std::string& userName);

@@ -124,14 +124,35 @@ void copyTable(sqlite3* from, pg_conn* to, const TableSpec& t) {
 void copyRows(sqlite3* from, pg_conn* to) {
     exec(to, "BEGIN");
     try {
-        // The file's rows were checked when written there; their order ignores foreign keys.
-        exec(to, "SET LOCAL session_replication_role = replica");
+        // The file's rows were checked when written there and come in an order that ignores
+        // foreign keys. A superuser loads them with triggers and foreign keys off; the tables'
+        // owner with the foreign keys checked at the commit and the server's triggers off meanwhile.
+        exec(to, "SAVEPOINT zavra_copia");
+        bool replica = true;
+        try {
+            exec(to, "SET LOCAL session_replication_role = replica");
+        } catch (const db::DatabaseError&) {
+            replica = false;
+            exec(to, "ROLLBACK TO SAVEPOINT zavra_copia");
+            exec(to, "SET CONSTRAINTS ALL DEFERRED");
+        }
         std::string all;
         for (const auto& t : schemaTables())
             all += (all.empty() ? "" : ", ") + quoted(t.schema) + "." + quoted(t.name);
         exec(to, "TRUNCATE " + all);
+        auto serverTriggers = [&](const char* state) {
+            for (const char* table : {"\"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\"", "\"ZAVRA\".\"CONFIG_ZAVRA\"",
+                                      "\"ZAVRA_MAT\".\"PARAMETRO_MATERIAIS\""})
+                exec(to, std::string("ALTER TABLE ") + table + " " + state + " TRIGGER USER");
+        };
+        if (!replica)
+            serverTriggers("DISABLE");
         for (const auto& t : schemaTables())
             copyTable(from, to, t);
+        if (!replica) {
+            exec(to, "SET CONSTRAINTS ALL IMMEDIATE"); // the foreign keys of every row loaded, now
+            serverTriggers("ENABLE");
+        }
         // The sequence continues after the file's last number.
         exec(to, "SELECT setval('\"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"', \"ULTIMO_VALOR\"::bigint, true) FROM \"ZAVRA\".\"SEQUENCIA\""
                  " WHERE \"NOME\" = 'SQ_SOLICITACAO_COMPRA' AND \"ULTIMO_VALOR\" > 0");

@@ -138,8 +138,8 @@ std::string tablesDdl() {
         for (const auto& c : t.columns)
             parts.push_back(columnDdl(c));
         for (const auto& k : t.constraints) {
-            if (isForeignKey(k)) // tables may name tables created after them
-                foreignKeys += "ALTER TABLE " + qualified(t.schema, t.name) + " ADD " + quoteNames(k) + ";\n";
+            if (isForeignKey(k)) // tables may name tables created after them; deferrable for a bulk load
+                foreignKeys += "ALTER TABLE " + qualified(t.schema, t.name) + " ADD " + quoteNames(k) + " DEFERRABLE;\n";
             else
                 parts.push_back(quoteNames(k));
         }

@@ -44,9 +44,10 @@ void registerSessionHook();
 std::string routineName(const std::string& oracleName);
 
 // Replaces every row of the server's tables on PostgreSQL with the rows of an embedded database
-// file (the same tables), in one transaction, triggers and foreign keys suspended while loading
-// (the file's rows are already checked): the way a test's rows reach both backends.
-// Throws zavra::db::DatabaseError.
+// file (the same tables), in one transaction: nothing changes on failure. A superuser loads with
+// triggers and foreign keys off (the file's rows are already checked); the tables' owner with the
+// server's triggers off during the load and the foreign keys checked at the commit. The sequence
+// continues after the file's last number. Throws zavra::db::DatabaseError.
 void copyRows(sqlite3* from, pg_conn* to);
 
 } // namespace zavra::server::postgres

@@ -2,9 +2,11 @@
 -- (server/postgres/PostgresServer.cpp) after the tables exist, with the search path of a
 -- session. @PGCRYPTO@ stands for the schema of the pgcrypto extension.
 --
--- Stock and purchasing routines are plain SQL functions over the ledger's and the tables'
--- indexes; numbers are numeric (decimal), dates timestamps; "up to the date" is "before the
--- start of the next day". docs/server.md defines every routine.
+-- Routines that read tables are PL/pgSQL functions of one statement each over the ledger's and
+-- the tables' indexes (a SQL function with a subquery is never inlined, and PL/pgSQL's cached
+-- plans cost less per call); those that read only the session's settings are SQL functions the
+-- planner inlines. Numbers are numeric (decimal), dates timestamps; "up to the date" is "before
+-- the start of the next day". docs/server.md defines every routine.
 
 -- ---- helpers -------------------------------------------------------------------------------
 
@@ -25,29 +27,36 @@ $f$;
 -- ---- stock ledger ----------------------------------------------------------------------------
 
 CREATE FUNCTION "ZAVRA_MAT"."ESTOQUE_ATUAL"(material numeric, data timestamp, empresa numeric) RETURNS numeric
-LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN material IS NULL OR data IS NULL OR empresa IS NULL THEN NULL ELSE
-  coalesce((SELECT sum((SELECT C."SALDO" FROM "ZAVRA_MAT"."CONTA_CORRENTE_ESTOQUE" C
-                         WHERE C."CODIGO_MATERIAL" = material AND C."CODIGO_ALMOXARIFADO" = A."CODIGO_ALMOXARIFADO"
-                           AND C."DATA_SALDO" < pg_catalog.date_trunc('day', data) + interval '1 day'
-                         ORDER BY C."DATA_SALDO" DESC LIMIT 1))
-              FROM "ZAVRA_MAT"."ALMOXARIFADO" A
-             WHERE empresa = 0 OR A."CODIGO_EMPRESA" = empresa), 0) END
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN material IS NULL OR data IS NULL OR empresa IS NULL THEN NULL ELSE
+  coalesce((SELECT sum(B."SALDO")
+              FROM (SELECT DISTINCT ON (C."CODIGO_ALMOXARIFADO") C."CODIGO_ALMOXARIFADO", C."SALDO"
+                      FROM "ZAVRA_MAT"."CONTA_CORRENTE_ESTOQUE" C
+                     WHERE C."CODIGO_MATERIAL" = material
+                       AND C."DATA_SALDO" < pg_catalog.date_trunc('day', data) + interval '1 day'
+                     ORDER BY C."CODIGO_ALMOXARIFADO" DESC, C."DATA_SALDO" DESC) B
+              JOIN "ZAVRA_MAT"."ALMOXARIFADO" A ON A."CODIGO_ALMOXARIFADO" = B."CODIGO_ALMOXARIFADO"
+             WHERE empresa = 0 OR A."CODIGO_EMPRESA" = empresa), 0) END;
+END
 $f$;
 
 CREATE FUNCTION "ZAVRA_MAT"."ESTOQUE_ATUAL_ALMOXARIFADO"(material numeric, almoxarifado numeric, data timestamp)
-RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN material IS NULL OR almoxarifado IS NULL OR data IS NULL THEN NULL
+RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN material IS NULL OR almoxarifado IS NULL OR data IS NULL THEN NULL
             WHEN almoxarifado = 0 THEN "ZAVRA_MAT"."ESTOQUE_ATUAL"(material, data, 0)
             ELSE coalesce((SELECT C."SALDO" FROM "ZAVRA_MAT"."CONTA_CORRENTE_ESTOQUE" C
                             WHERE C."CODIGO_MATERIAL" = material AND C."CODIGO_ALMOXARIFADO" = almoxarifado
                               AND C."DATA_SALDO" < pg_catalog.date_trunc('day', data) + interval '1 day'
-                            ORDER BY C."DATA_SALDO" DESC LIMIT 1), 0) END
+                            ORDER BY C."DATA_SALDO" DESC LIMIT 1), 0) END;
+END
 $f$;
 
 CREATE FUNCTION "ZAVRA_MAT"."CONSUMO_ACUMULADO"(almoxarifado numeric, material numeric, data timestamp, tipo text)
-RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN almoxarifado IS NULL OR material IS NULL OR data IS NULL OR tipo IS NULL OR tipo = '' THEN NULL
+RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN almoxarifado IS NULL OR material IS NULL OR data IS NULL OR tipo IS NULL OR tipo = '' THEN NULL
             WHEN tipo NOT IN ('AT', 'AN') THEN
               "ZAVRA"."ERRO$"('ORA-20001: CONSUMO_ACUMULADO: tipo ''' || tipo || ''' inválido (use ''AT'' ou ''AN'')')
             ELSE coalesce((SELECT sum(C."QUANTIDADE_SAIDA") FROM "ZAVRA_MAT"."CONTA_CORRENTE_ESTOQUE" C
@@ -56,95 +65,122 @@ SELECT CASE WHEN almoxarifado IS NULL OR material IS NULL OR data IS NULL OR tip
                               AND C."DATA_SALDO" >= CASE tipo WHEN 'AT' THEN pg_catalog.date_trunc('month', data)
                                                    ELSE pg_catalog.date_trunc('month', data) - interval '1 month' END
                               AND C."DATA_SALDO" < CASE tipo WHEN 'AT' THEN pg_catalog.date_trunc('day', data) + interval '1 day'
-                                                   ELSE pg_catalog.date_trunc('month', data) END), 0) END
+                                                   ELSE pg_catalog.date_trunc('month', data) END), 0) END;
+END
 $f$;
 
 -- Receipts and exits of a period [de, ate] (whole days) in a company's warehouses (0: all).
 CREATE FUNCTION "ZAVRA_MAT"."SAIDAS"(material numeric, de timestamp, ate timestamp, empresa numeric)
-RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN material IS NULL OR de IS NULL OR ate IS NULL OR empresa IS NULL THEN NULL ELSE
+RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN material IS NULL OR de IS NULL OR ate IS NULL OR empresa IS NULL THEN NULL ELSE
   coalesce((SELECT sum(C."QUANTIDADE_SAIDA")
               FROM "ZAVRA_MAT"."CONTA_CORRENTE_ESTOQUE" C
               JOIN "ZAVRA_MAT"."ALMOXARIFADO" A ON A."CODIGO_ALMOXARIFADO" = C."CODIGO_ALMOXARIFADO"
              WHERE C."CODIGO_MATERIAL" = material
                AND C."DATA_SALDO" >= pg_catalog.date_trunc('day', de)
                AND C."DATA_SALDO" < pg_catalog.date_trunc('day', ate) + interval '1 day'
-               AND (empresa = 0 OR A."CODIGO_EMPRESA" = empresa)), 0) END
+               AND (empresa = 0 OR A."CODIGO_EMPRESA" = empresa)), 0) END;
+END
 $f$;
 
 CREATE FUNCTION "ZAVRA_MAT"."ENTRADAS"(material numeric, de timestamp, ate timestamp, empresa numeric)
-RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN material IS NULL OR de IS NULL OR ate IS NULL OR empresa IS NULL THEN NULL ELSE
+RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN material IS NULL OR de IS NULL OR ate IS NULL OR empresa IS NULL THEN NULL ELSE
   coalesce((SELECT sum(C."QUANTIDADE_ENTRADA")
               FROM "ZAVRA_MAT"."CONTA_CORRENTE_ESTOQUE" C
               JOIN "ZAVRA_MAT"."ALMOXARIFADO" A ON A."CODIGO_ALMOXARIFADO" = C."CODIGO_ALMOXARIFADO"
              WHERE C."CODIGO_MATERIAL" = material
                AND C."DATA_SALDO" >= pg_catalog.date_trunc('day', de)
                AND C."DATA_SALDO" < pg_catalog.date_trunc('day', ate) + interval '1 day'
-               AND (empresa = 0 OR A."CODIGO_EMPRESA" = empresa)), 0) END
+               AND (empresa = 0 OR A."CODIGO_EMPRESA" = empresa)), 0) END;
+END
 $f$;
 
--- The consumption of the period: the same figure as SAIDAS.
+-- The consumption of the period: the same figure as SAIDAS (the statement repeated: a call from
+-- one routine to another costs as much as the statement).
 CREATE FUNCTION "ZAVRA_MAT"."CONSUMO_MEDIO_PERIODO"(material numeric, de timestamp, ate timestamp, empresa numeric)
-RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT "ZAVRA_MAT"."SAIDAS"(material, de, ate, empresa)
+RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN material IS NULL OR de IS NULL OR ate IS NULL OR empresa IS NULL THEN NULL ELSE
+  coalesce((SELECT sum(C."QUANTIDADE_SAIDA")
+              FROM "ZAVRA_MAT"."CONTA_CORRENTE_ESTOQUE" C
+              JOIN "ZAVRA_MAT"."ALMOXARIFADO" A ON A."CODIGO_ALMOXARIFADO" = C."CODIGO_ALMOXARIFADO"
+             WHERE C."CODIGO_MATERIAL" = material
+               AND C."DATA_SALDO" >= pg_catalog.date_trunc('day', de)
+               AND C."DATA_SALDO" < pg_catalog.date_trunc('day', ate) + interval '1 day'
+               AND (empresa = 0 OR A."CODIGO_EMPRESA" = empresa)), 0) END;
+END
 $f$;
 
 -- Weekly average over the 13 weeks (91 days) ending on the date, every warehouse.
 CREATE FUNCTION "ZAVRA_MAT"."CONSUMO_MEDIO"(material numeric, data timestamp)
-RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN material IS NULL OR data IS NULL THEN NULL ELSE
+RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN material IS NULL OR data IS NULL THEN NULL ELSE
   coalesce((SELECT sum(C."QUANTIDADE_SAIDA")
               FROM "ZAVRA_MAT"."CONTA_CORRENTE_ESTOQUE" C
               JOIN "ZAVRA_MAT"."ALMOXARIFADO" A ON A."CODIGO_ALMOXARIFADO" = C."CODIGO_ALMOXARIFADO"
              WHERE C."CODIGO_MATERIAL" = material
                AND C."DATA_SALDO" >= pg_catalog.date_trunc('day', data) - interval '90 days'
-               AND C."DATA_SALDO" < pg_catalog.date_trunc('day', data) + interval '1 day'), 0) / 13 END
+               AND C."DATA_SALDO" < pg_catalog.date_trunc('day', data) + interval '1 day'), 0) / 13 END;
+END
 $f$;
 
 CREATE FUNCTION "ZAVRA_MAT"."CONSUMO_MEDIO_PERIODO_MES"(material numeric, de timestamp, ate timestamp, meses numeric)
-RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN material IS NULL OR de IS NULL OR ate IS NULL OR meses IS NULL OR meses <= 0 THEN NULL ELSE
-  "ZAVRA_MAT"."SAIDAS"(material, de, ate, 0) / meses END
+RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN material IS NULL OR de IS NULL OR ate IS NULL OR meses IS NULL OR meses <= 0 THEN NULL ELSE
+  coalesce((SELECT sum(C."QUANTIDADE_SAIDA")
+              FROM "ZAVRA_MAT"."CONTA_CORRENTE_ESTOQUE" C
+              JOIN "ZAVRA_MAT"."ALMOXARIFADO" A ON A."CODIGO_ALMOXARIFADO" = C."CODIGO_ALMOXARIFADO"
+             WHERE C."CODIGO_MATERIAL" = material
+               AND C."DATA_SALDO" >= pg_catalog.date_trunc('day', de)
+               AND C."DATA_SALDO" < pg_catalog.date_trunc('day', ate) + interval '1 day'), 0) / meses END;
+END
 $f$;
 
 -- Monthly average of the date's month so far and the two months before.
 CREATE FUNCTION "ZAVRA_MAT"."PKG_SOLICITACAO_COMPRA__CONSUMO_MEDIO_TRIMESTRE"(material numeric, data timestamp, empresa numeric)
-RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN material IS NULL OR data IS NULL OR empresa IS NULL THEN NULL ELSE
+RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN material IS NULL OR data IS NULL OR empresa IS NULL THEN NULL ELSE
   coalesce((SELECT sum(C."QUANTIDADE_SAIDA")
               FROM "ZAVRA_MAT"."CONTA_CORRENTE_ESTOQUE" C
               JOIN "ZAVRA_MAT"."ALMOXARIFADO" A ON A."CODIGO_ALMOXARIFADO" = C."CODIGO_ALMOXARIFADO"
              WHERE C."CODIGO_MATERIAL" = material
                AND C."DATA_SALDO" >= pg_catalog.date_trunc('month', data) - interval '2 months'
                AND C."DATA_SALDO" < pg_catalog.date_trunc('day', data) + interval '1 day'
-               AND (empresa = 0 OR A."CODIGO_EMPRESA" = empresa)), 0) / 3 END
+               AND (empresa = 0 OR A."CODIGO_EMPRESA" = empresa)), 0) / 3 END;
+END
 $f$;
 
 -- Weighted average unit cost over each warehouse's newest row up to the date; with no positive
 -- balance, the cost of the newest of those rows (the lowest warehouse code among rows of one day).
 CREATE FUNCTION "ZAVRA_MAT"."CUSTO_MEDIO"(material numeric, data timestamp, empresa numeric)
-RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN material IS NULL OR data IS NULL OR empresa IS NULL THEN NULL ELSE
+RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN material IS NULL OR data IS NULL OR empresa IS NULL THEN NULL ELSE
   (SELECT CASE WHEN sum(B.saldo) FILTER (WHERE B.saldo > 0) > 0
                THEN sum(B.saldo * B.custo) FILTER (WHERE B.saldo > 0) / sum(B.saldo) FILTER (WHERE B.saldo > 0)
                ELSE coalesce((array_agg(B.custo ORDER BY B.dia DESC, B.almoxarifado))[1], 0) END
-     FROM (SELECT A."CODIGO_ALMOXARIFADO" AS almoxarifado, X."SALDO" AS saldo, X."CUSTO_MEDIO" AS custo,
-                  X."DATA_SALDO" AS dia
-             FROM "ZAVRA_MAT"."ALMOXARIFADO" A
-            CROSS JOIN LATERAL (SELECT C."SALDO", C."CUSTO_MEDIO", C."DATA_SALDO"
-                                  FROM "ZAVRA_MAT"."CONTA_CORRENTE_ESTOQUE" C
-                                 WHERE C."CODIGO_MATERIAL" = material
-                                   AND C."CODIGO_ALMOXARIFADO" = A."CODIGO_ALMOXARIFADO"
-                                   AND C."DATA_SALDO" < pg_catalog.date_trunc('day', data) + interval '1 day'
-                                 ORDER BY C."DATA_SALDO" DESC LIMIT 1) X
-            WHERE empresa = 0 OR A."CODIGO_EMPRESA" = empresa) B) END
+     FROM (SELECT DISTINCT ON (C."CODIGO_ALMOXARIFADO") C."CODIGO_ALMOXARIFADO" AS almoxarifado, C."SALDO" AS saldo,
+                  C."CUSTO_MEDIO" AS custo, C."DATA_SALDO" AS dia
+             FROM "ZAVRA_MAT"."CONTA_CORRENTE_ESTOQUE" C
+             JOIN "ZAVRA_MAT"."ALMOXARIFADO" A ON A."CODIGO_ALMOXARIFADO" = C."CODIGO_ALMOXARIFADO"
+            WHERE C."CODIGO_MATERIAL" = material
+              AND C."DATA_SALDO" < pg_catalog.date_trunc('day', data) + interval '1 day'
+              AND (empresa = 0 OR A."CODIGO_EMPRESA" = empresa)
+            ORDER BY C."CODIGO_ALMOXARIFADO" DESC, C."DATA_SALDO" DESC) B) END;
+END
 $f$;
 
 -- Unit price of the newest day with receipts up to the date in the company's warehouses.
 CREATE FUNCTION "ZAVRA_MAT"."PKG_SOLICITACAO_COMPRA__VALOR_ULTIMA_COMPRA"(material numeric, data timestamp, empresa numeric)
-RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN material IS NULL OR data IS NULL OR empresa IS NULL THEN NULL ELSE
+RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN material IS NULL OR data IS NULL OR empresa IS NULL THEN NULL ELSE
   coalesce((SELECT sum(C."VALOR_ENTRADA") / sum(C."QUANTIDADE_ENTRADA")
               FROM "ZAVRA_MAT"."CONTA_CORRENTE_ESTOQUE" C
               JOIN "ZAVRA_MAT"."ALMOXARIFADO" A ON A."CODIGO_ALMOXARIFADO" = C."CODIGO_ALMOXARIFADO"
@@ -155,26 +191,30 @@ SELECT CASE WHEN material IS NULL OR data IS NULL OR empresa IS NULL THEN NULL E
                                        JOIN "ZAVRA_MAT"."ALMOXARIFADO" E ON E."CODIGO_ALMOXARIFADO" = D."CODIGO_ALMOXARIFADO"
                                       WHERE D."CODIGO_MATERIAL" = material AND D."QUANTIDADE_ENTRADA" > 0
                                         AND D."DATA_SALDO" < pg_catalog.date_trunc('day', data) + interval '1 day'
-                                        AND (empresa = 0 OR E."CODIGO_EMPRESA" = empresa))), 0) END
+                                        AND (empresa = 0 OR E."CODIGO_EMPRESA" = empresa))), 0) END;
+END
 $f$;
 
 -- ---- purchasing ------------------------------------------------------------------------------
 
 CREATE FUNCTION "ZAVRA_MAT"."PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE"(material numeric, empresa numeric DEFAULT 0)
-RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN material IS NULL OR empresa IS NULL THEN NULL ELSE
+RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN material IS NULL OR empresa IS NULL THEN NULL ELSE
   coalesce((SELECT sum(GREATEST(I."QUANTIDADE" - coalesce(I."QUANTIDADE_RECEBIDA", 0), 0))
               FROM "ZAVRA_MAT"."ITEM_ORDEM_COMPRA" I
               JOIN "ZAVRA_MAT"."ORDEM_COMPRA" O ON O."ANO_ORDEM_COMPRA" = I."ANO_ORDEM_COMPRA"
                                                AND O."NUMERO_ORDEM_COMPRA" = I."NUMERO_ORDEM_COMPRA"
              WHERE I."CODIGO_MATERIAL" = material AND O."SITUACAO" = 'A'
-               AND (empresa = 0 OR O."CODIGO_EMPRESA" = empresa)), 0) END
+               AND (empresa = 0 OR O."CODIGO_EMPRESA" = empresa)), 0) END;
+END
 $f$;
 
 CREATE FUNCTION "ZAVRA_MAT"."PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO"(material numeric, almoxarifado numeric,
     empresa numeric, data timestamp, ano numeric, numero numeric)
-RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN material IS NULL OR almoxarifado IS NULL OR empresa IS NULL OR data IS NULL OR ano IS NULL
+RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN material IS NULL OR almoxarifado IS NULL OR empresa IS NULL OR data IS NULL OR ano IS NULL
                  OR numero IS NULL THEN NULL ELSE
   coalesce((SELECT sum(GREATEST(S."QUANTIDADE"
                                 - CASE WHEN S."DATA_BAIXA" < pg_catalog.date_trunc('day', data) + interval '1 day'
@@ -185,14 +225,17 @@ SELECT CASE WHEN material IS NULL OR almoxarifado IS NULL OR empresa IS NULL OR 
                AND S."APROVADO" IN ('S', 'P') AND S."ID_ITEM_COMPRA" IS NULL
                AND (almoxarifado = 0 OR S."CODIGO_ALMOXARIFADO" = almoxarifado)
                AND (empresa = 0 OR S."CODIGO_EMPRESA" = empresa)
-               AND NOT (S."ANO_SOLICITACAO" = ano AND S."NUMERO_SOLICITACAO" = numero)), 0) END
+               AND NOT (S."ANO_SOLICITACAO" = ano AND S."NUMERO_SOLICITACAO" = numero)), 0) END;
+END
 $f$;
 
 -- ---- accounts --------------------------------------------------------------------------------
 
 CREATE FUNCTION "ZAVRA_FIS"."PKG_CONTA_CONTABIL__POSSUI_FILHOS"(conta numeric)
-RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN EXISTS (SELECT 1 FROM "ZAVRA_FIS"."CONTA_CONTABIL" C WHERE C."CODIGO_CONTA_PAI" = conta) THEN 1 ELSE 0 END
+RETURNS numeric LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN EXISTS (SELECT 1 FROM "ZAVRA_FIS"."CONTA_CONTABIL" C WHERE C."CODIGO_CONTA_PAI" = conta) THEN 1 ELSE 0 END;
+END
 $f$;
 
 -- ---- the session -----------------------------------------------------------------------------
@@ -205,9 +248,11 @@ SELECT coalesce(nullif(current_setting('zavra.empresa', true), ''), '0')::numeri
 $f$;
 
 CREATE FUNCTION "ZAVRA"."PERMISSAO_EMPRESA"(empresa numeric) RETURNS numeric
-LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN EXISTS (SELECT 1 FROM "ZAVRA"."USUARIO_EMPRESA" U
-                          WHERE U."USUARIO" = upper(session_user) AND U."CODIGO_EMPRESA" = empresa) THEN 1 ELSE 0 END
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN EXISTS (SELECT 1 FROM "ZAVRA"."USUARIO_EMPRESA" U
+                          WHERE U."USUARIO" = upper(session_user) AND U."CODIGO_EMPRESA" = empresa) THEN 1 ELSE 0 END;
+END
 $f$;
 
 CREATE FUNCTION "ZAVRA"."PKG_ZAVRA__SET_EMPRESA"(empresa numeric) RETURNS numeric
@@ -230,12 +275,14 @@ END
 $f$;
 
 CREATE FUNCTION "ZAVRA"."PKG_ZAVRA__VERIFICA_PERMISSAO"(acao text, tela text) RETURNS numeric
-LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN acao IS NULL OR acao = '' OR tela IS NULL OR tela = '' THEN 0
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN acao IS NULL OR acao = '' OR tela IS NULL OR tela = '' THEN 0
             WHEN EXISTS (SELECT 1 FROM "ZAVRA"."PERMISSAO_USUARIO" P
                           WHERE P."USUARIO" = upper(session_user)
                             AND (upper(P."NOME_TELA") = upper(tela) OR P."NOME_TELA" = '*')
-                            AND (upper(P."ACAO") = upper(acao) OR P."ACAO" = '*')) THEN 1 ELSE 0 END
+                            AND (upper(P."ACAO") = upper(acao) OR P."ACAO" = '*')) THEN 1 ELSE 0 END;
+END
 $f$;
 
 CREATE FUNCTION "ZAVRA"."SET_NLS_PARAMETERS"() RETURNS numeric
@@ -251,13 +298,15 @@ END
 $f$;
 
 CREATE FUNCTION "ZAVRA"."PKG_ZAVRA__NLS_PARAMETRO"(nome text) RETURNS text
-LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT nullif(CASE upper(nome)
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN nullif(CASE upper(nome)
                 WHEN 'NLS_LANGUAGE' THEN current_setting('zavra.nls_language', true)
                 WHEN 'NLS_TERRITORY' THEN current_setting('zavra.nls_territory', true)
                 WHEN 'NLS_DATE_FORMAT' THEN current_setting('zavra.nls_date_format', true)
                 WHEN 'NLS_NUMERIC_CHARACTERS' THEN current_setting('zavra.nls_numeric_characters', true)
-                WHEN 'NLS_SORT' THEN current_setting('zavra.nls_sort', true) END, '')
+                WHEN 'NLS_SORT' THEN current_setting('zavra.nls_sort', true) END, '');
+END
 $f$;
 
 -- Enables a role when the password derives its stored PBKDF2-HMAC-SHA-256 hash. Runs as the
@@ -298,9 +347,11 @@ END
 $f$;
 
 CREATE FUNCTION "ZAVRA"."PKG_ZAVRA__PAPEL_HABILITADO"(papel text) RETURNS numeric
-LANGUAGE sql STABLE PARALLEL SAFE AS $f$
-SELECT CASE WHEN upper(papel) = ANY (string_to_array(coalesce(current_setting('zavra.papeis', true), ''), ','))
-            THEN 1 ELSE 0 END
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$
+BEGIN
+RETURN CASE WHEN upper(papel) = ANY (string_to_array(coalesce(current_setting('zavra.papeis', true), ''), ','))
+            THEN 1 ELSE 0 END;
+END
 $f$;
 
 -- ---- messages --------------------------------------------------------------------------------
@@ -541,8 +592,19 @@ CREATE VIEW "ZAVRA_FIS"."INCONSISTENCIA_CONTABILIZACAO" WITH (security_barrier) 
   SELECT "CODIGO_EMPRESA", "DATA", "CHAVE", "ESPECIE", "DOCUMENTO", "DESCRICAO_ERRO"
     FROM "ZAVRA_FIS"."INCONSISTENCIA_CONTABILIZACAO_LINHAS" WHERE "PID" = pg_backend_pid();
 
+-- Deletes the per-session rows of backends that are gone (run as the owner: a session sees only
+-- its own rows).
+CREATE FUNCTION "ZAVRA"."LIMPA_SESSOES$"() RETURNS void
+LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+DELETE FROM "ZAVRA"."ZAVRA_SESSION_LINHAS" L
+ WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity A WHERE A.pid = L."PID");
+DELETE FROM "ZAVRA_FIS"."INCONSISTENCIA_CONTABILIZACAO_LINHAS" L
+ WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity A WHERE A.pid = L."PID");
+$f$;
+
 -- Prepares a new session: its company 0, no roles, no language settings, no rows left by an
--- earlier backend of the same process id, and the sequences that keep the posting check's findings.
+-- earlier backend of the same process id or by any backend gone, and the sequences that keep the
+-- posting check's findings.
 CREATE FUNCTION "ZAVRA"."PREPARA_SESSAO"() RETURNS void
 LANGUAGE plpgsql VOLATILE AS $f$
 DECLARE
@@ -554,6 +616,7 @@ BEGIN
           set_config('zavra.nls_sort', '', false);
   DELETE FROM "ZAVRA"."ZAVRA_SESSION";
   DELETE FROM "ZAVRA_FIS"."INCONSISTENCIA_CONTABILIZACAO";
+  PERFORM "ZAVRA"."LIMPA_SESSOES$"();
   FOREACH nome IN ARRAY ARRAY['ANO', 'NUMERO', 'EMPRESA', 'CONTA', 'OBJETO', 'DATA'] LOOP
     IF to_regclass(format('pg_temp.%I', 'ZAVRA_CTB$' || nome)) IS NULL THEN
       EXECUTE format('CREATE TEMP SEQUENCE %I MINVALUE -9223372036854775808', 'ZAVRA_CTB$' || nome);

@@ -55,7 +55,7 @@ public:
         if (!m_database) {
             auto database = std::make_unique<ScratchDatabase>();
             pg_conn* admin = database->installed();
-            server::postgres::copyRows(fixture.db(), admin);
+            fixture.copyTo(admin);
             m_database = std::move(database);
             m_connection = admin;
         }
@@ -173,7 +173,7 @@ public:
             return false;
         m_database = std::make_unique<ScratchDatabase>();
         m_admin = m_database->installed();
-        server::postgres::copyRows(fixture.db(), m_admin);
+        fixture.copyTo(m_admin);
         return true;
     }
     Backend backend() const { return m_backend; }

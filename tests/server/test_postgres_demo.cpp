@@ -54,7 +54,7 @@ protected:
         DemoData::generate(file->db(), options);
         postgres = new ScratchDatabase();
         connection = postgres->installed();
-        zavra::server::postgres::copyRows(file->db(), connection);
+        file->copyTo(connection);
     }
     static void TearDownTestSuite() {
         delete postgres;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/DatabaseError.h"
+#include "server/Fixture.h"
 
 #include <algorithm>
 
@@ -86,10 +87,18 @@ TEST_F(PostgresServer, ANewSessionStartsWithoutRowsLeftUnderItsProcess) {
     ASSERT_EQ(run(admin, "INSERT INTO \"ZAVRA\".\"ZAVRA_SESSION_LINHAS\" (\"PID\", \"NAME\") VALUES (" + pid + ", 'VELHA')"), "");
     ASSERT_EQ(run(admin, "INSERT INTO \"ZAVRA_FIS\".\"INCONSISTENCIA_CONTABILIZACAO_LINHAS\" (\"PID\", \"CHAVE\") VALUES (" +
                              pid + ", 1)"), "");
+    // ... and rows of a backend that is gone, whatever its process id.
+    ASSERT_EQ(run(admin, "INSERT INTO \"ZAVRA\".\"ZAVRA_SESSION_LINHAS\" (\"PID\", \"NAME\")"
+                         " SELECT max(pid) + 100000, 'ORFA' FROM pg_stat_activity"), "");
     EXPECT_EQ(evaluate(session, "count(*) FROM \"ZAVRA_SESSION\"").number, 1.0);
     pg::prepareSession(session, {});
     EXPECT_EQ(evaluate(session, "count(*) FROM \"ZAVRA_SESSION\"").number, 0.0);
     EXPECT_EQ(evaluate(session, "count(*) FROM \"INCONSISTENCIA_CONTABILIZACAO\"").number, 0.0);
+    EXPECT_EQ(evaluate(admin, "count(*) FROM \"ZAVRA\".\"ZAVRA_SESSION_LINHAS\"").number, 0.0);
+    // A live session's rows stay whoever starts.
+    ASSERT_EQ(run(session, "INSERT INTO \"ZAVRA_SESSION\" (\"NAME\") VALUES ('VIVA')"), "");
+    db->connect();
+    EXPECT_EQ(evaluate(session, "count(*) FROM \"ZAVRA_SESSION\"").number, 1.0);
 }
 
 TEST(PostgresServerSession, ADatabaseWithoutTheServerCanBeConnectedToAndInstalledOn) {
@@ -105,6 +114,49 @@ TEST(PostgresServerSession, ADatabaseWithoutTheServerCanBeConnectedToAndInstalle
     // A second install fails whole and leaves the first as it was.
     EXPECT_THROW(pg::install(c, {"SENHA0DE0TESTE", 1000}), zavra::db::DatabaseError);
     EXPECT_EQ(pg::check(c), std::vector<std::string>{});
+}
+
+// A company's server gives the installer a login that owns the database, not a superuser.
+TEST(PostgresServerSession, TheDatabasesOwnerInstallsAndLoadsRowsWithForeignKeysChecked) {
+    if (postgresConninfo().empty())
+        GTEST_SKIP() << kNoPostgres;
+    ScratchDatabase db;
+    pg_conn* superuser = db.connect();
+    ASSERT_EQ(run(superuser, "CREATE EXTENSION IF NOT EXISTS orafce; CREATE EXTENSION IF NOT EXISTS pgcrypto"), "");
+    ASSERT_EQ(run(superuser, "DO $$ BEGIN PERFORM pg_advisory_xact_lock(hashtext('zavra-test-login-roles'));"
+                             " IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'ZAVRA_DONO') THEN"
+                             " CREATE ROLE \"ZAVRA_DONO\" LOGIN; END IF;"
+                             " EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;"
+                             " ALTER DATABASE " + db.name() + " OWNER TO \"ZAVRA_DONO\""), "");
+    if (evaluate(superuser, "count(*) FROM pg_roles WHERE rolname = 'ZAVRA_USUARIOS'").number != 1.0) {
+        pg::install(superuser, {"SENHA0DE0TESTE", 1000}); // the cluster's group role, made once
+        ASSERT_EQ(run(superuser, "DROP SCHEMA \"ZAVRA\", \"ZAVRA_MAT\", \"ZAVRA_FIS\", \"ZAVRA_GER\", \"ZAVRA_RH\", \"ZAVRA_MAN\" CASCADE"), "");
+    }
+    ASSERT_EQ(run(superuser, "GRANT CREATE ON SCHEMA public TO \"ZAVRA_DONO\""), "");
+
+    pg_conn* owner = db.connect("ZAVRA_DONO");
+    pg::install(owner, {"SENHA0DE0TESTE", 1000});
+    EXPECT_EQ(pg::check(owner), std::vector<std::string>{});
+
+    zavra::server::Fixture rows(zavra::server::Fixture::Options{.inMemory = true});
+    rows.basics();
+    rows.material(10, "PARAFUSO");
+    rows.exec("UPDATE PARAMETRO_SERVIDOR SET VALOR = '1' WHERE NOME = 'CTB_ONLINE'");
+    rows.exec("INSERT INTO SOLICITACAO_COMPRA (ANO_SOLICITACAO, NUMERO_SOLICITACAO, CODIGO_EMPRESA, CODIGO_MATERIAL, DATA,"
+              " QUANTIDADE, APROVADO) VALUES (2024, 7, 1, 10, '2024-03-05 00:00:00', 2, 'S')");
+    rows.exec("UPDATE SEQUENCIA SET ULTIMO_VALOR = 7");
+    rows.copyTo(owner);
+    EXPECT_EQ(evaluate(owner, "count(*) FROM \"SOLICITACAO_COMPRA\"").number, 1.0);
+    EXPECT_EQ(evaluate(owner, "nextval('\"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"')").number, 8.0);
+    // The server's triggers are on again after the load.
+    EXPECT_EQ(evaluate(owner, "count(*) FROM pg_trigger WHERE tgname LIKE 'SOLICITACAO_COMPRA_CTB_ONLINE%'"
+                              " AND tgenabled = 'O'").number, 2.0);
+    // A row whose parent is missing fails the whole load at its end and leaves the rows as they were.
+    rows.exec("PRAGMA foreign_keys = OFF");
+    rows.exec("INSERT INTO ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO) VALUES (99, 1)");
+    EXPECT_THROW(rows.copyTo(owner), zavra::db::DatabaseError);
+    EXPECT_EQ(evaluate(owner, "count(*) FROM \"SOLICITACAO_COMPRA\"").number, 1.0);
+    EXPECT_EQ(evaluate(owner, "count(*) FROM \"ESTOQUE\"").number, 0.0);
 }
 
 } // namespace
