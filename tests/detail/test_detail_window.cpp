@@ -102,10 +102,12 @@ TEST_F(DetailWindowTest, ClosingQuestionAnswersOnNewAndExistingLines) {
         EXPECT_EQ(linhas().recordCount(), c.linhasNaLista);
         EXPECT_EQ(gravadas(), c.gravadas);
         EXPECT_EQ(aberta, c.aberta);
-        if (c.resposta == ui::Answer::Yes) // the brand typed last, still in its box, is stored
+        if (c.resposta == ui::Answer::Yes) { // the brand typed last, still in its box, is stored
             EXPECT_EQ(*db().text("SELECT MARCA FROM SOLICITACAO_COMPRA"), "ACME");
-        if (c.situacao == std::string("A") && c.resposta == ui::Answer::No)
+        }
+        if (c.situacao == std::string("A") && c.resposta == ui::Answer::No) {
             EXPECT_EQ(linhas().field(QStringLiteral("MARCA")).asText().trimmed(), QString());
+        }
         if (linhas().state() != db::Query::State::Browse && linhas().recordCount())
             linhas().cancel();
     }
