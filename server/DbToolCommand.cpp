@@ -68,6 +68,8 @@ std::string DbToolCommand::usage(const std::string& topic) {
            "       --timeout S interrompe uma instrução que passe de S segundos (padrão: sem limite).\n"
            "     zavra-db copy ORIGEM DESTINO\n"
            "     zavra-db --help\n"
+           "ARQUIVO, ORIGEM e DESTINO podem ser um servidor PostgreSQL: postgresql://usuario@servidor/banco ou\n"
+           "\"host=... dbname=... user=...\" (a senha vem de PGPASSWORD ou ~/.pgpass); lá o usuário é o login.\n"
            "A senha da função ZAVRA_USER vem da variável de ambiente ZAVRA_ROLE_PASSWORD\n"
            "(letras, algarismos e _; sem a variável, a senha de demonstração).\n";
 }

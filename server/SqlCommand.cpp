@@ -3,10 +3,14 @@
 #include "platform/core/ConversionError.h"
 #include "platform/core/Formats.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/Connections.h"
+#include "platform/db/PostgresConnection.h"
+#include "platform/db/PostgresErrors.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/SqliteErrors.h"
 #include "platform/db/SqliteFile.h"
 #include "platform/db/sql/Lexer.h"
+#include "server/DemoData.h"
 #include "server/Server.h"
 
 #include <algorithm>
@@ -17,11 +21,14 @@
 #include <map>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <istream>
 #include <iterator>
 #include <ostream>
 #include <sstream>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace zavra::server {
@@ -244,89 +251,141 @@ Step classify(const std::string& text, std::string& refusal) {
     return step;
 }
 
-// The transaction of the session on the raw handle. As in Oracle it begins with the first change
-// (any statement but a query) and lasts until COMMIT or ROLLBACK; it takes the write lock when it
-// begins, so it cannot fail half-way on another program's commit. Queries outside it read the
-// latest committed data. Savepoints by their Oracle names.
+// What a session's transaction needs of the server underneath: whether one is open, running a
+// transaction statement, and a count of rows changed (to tell whether undoing lost a change).
+struct RawTransaction {
+    std::function<bool()> open;
+    std::function<void(const std::string&)> exec;
+    std::function<long long()> changes;
+    const char* begin = "BEGIN";
+};
+
+RawTransaction sqliteTransaction(sqlite3* db) {
+    RawTransaction t;
+    t.open = [db] { return !sqlite3_get_autocommit(db); };
+    t.exec = [db](const std::string& sql) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+        if (rc != SQLITE_OK) {
+            const std::string message = error ? error : sqlite3_errstr(rc);
+            sqlite3_free(error);
+            throw db::sqliteError(sqlite3_extended_errcode(db), message, db::SqliteStatementKind::Other);
+        }
+    };
+    t.changes = [db] { return static_cast<long long>(sqlite3_total_changes64(db)); };
+    // Takes the write lock at once, so the transaction cannot fail half-way on another program's commit.
+    t.begin = "BEGIN IMMEDIATE";
+    return t;
+}
+
+RawTransaction postgresTransaction(pg_conn* conn, const long long& changed) {
+    RawTransaction t;
+    t.open = [conn] { return PQtransactionStatus(conn) != PQTRANS_IDLE; };
+    t.exec = [conn](const std::string& sql) {
+        PGresult* r = PQexec(conn, sql.c_str());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+            db::PostgresFailure f;
+            auto field = [r](int code) {
+                const char* v = PQresultErrorField(r, code);
+                return std::string(v ? v : "");
+            };
+            f.sqlState = field(PG_DIAG_SQLSTATE);
+            f.message = field(PG_DIAG_MESSAGE_PRIMARY);
+            PQclear(r);
+            throw db::postgresError(f, db::SqliteStatementKind::Other);
+        }
+        PQclear(r);
+    };
+    t.changes = [&changed] { return changed; };
+    return t;
+}
+
+// The session's transaction. As in Oracle it begins with the first change (any statement but a
+// query) and lasts until COMMIT or ROLLBACK. Queries outside it read the latest committed data.
+// Savepoints by their Oracle names.
 class Session {
 public:
-    explicit Session(sqlite3* db) : m_db(db) {}
+    explicit Session(RawTransaction raw) : m_raw(std::move(raw)) {}
     ~Session() {
-        if (open())
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (open()) {
+            try {
+                m_raw.exec("ROLLBACK");
+            } catch (...) {
+            }
+        }
     }
 
-    bool open() const { return !sqlite3_get_autocommit(m_db); }
+    bool open() const { return m_raw.open(); }
     void begin() {
         if (open())
             return;
-        exec("BEGIN IMMEDIATE");
+        m_raw.exec(m_raw.begin);
         m_active.clear();
-        m_changesAtBegin = sqlite3_total_changes64(m_db);
+        m_changesAtBegin = m_raw.changes();
     }
     void commit() {
         if (open())
-            exec("COMMIT");
+            m_raw.exec("COMMIT");
         m_active.clear();
     }
     void rollback() {
         if (open())
-            exec("ROLLBACK");
+            m_raw.exec("ROLLBACK");
         m_active.clear();
     }
     void savepoint(const std::string& name) {
         begin();
         std::erase(m_active, name); // Oracle moves a savepoint that is set again
-        exec("SAVEPOINT " + sqliteName(name));
+        m_raw.exec("SAVEPOINT " + serverName(name));
         m_active.push_back(name);
     }
     void rollbackTo(const std::string& name) {
         const auto it = std::find(m_active.begin(), m_active.end(), name);
         if (!open() || it == m_active.end())
             throw db::DatabaseError(1086, "o savepoint '" + name + "' nunca foi estabelecido nesta sessão ou é inválido");
-        exec("ROLLBACK TO " + sqliteName(name));
+        m_raw.exec("ROLLBACK TO SAVEPOINT " + serverName(name));
         m_active.erase(it + 1, m_active.end());
     }
     // Undoes what was not committed; true when that was a change.
     bool undo() {
         bool changed = false;
         if (open()) {
-            changed = sqlite3_total_changes64(m_db) != m_changesAtBegin;
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            changed = m_raw.changes() != m_changesAtBegin;
+            try {
+                m_raw.exec("ROLLBACK");
+            } catch (...) {
+            }
         }
         m_active.clear();
         return changed;
     }
 
 private:
-    void exec(const std::string& sql) {
-        char* error = nullptr;
-        const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error);
-        if (rc != SQLITE_OK) {
-            const std::string message = error ? error : sqlite3_errstr(rc);
-            sqlite3_free(error);
-            throw db::sqliteError(sqlite3_extended_errcode(m_db), message, db::SqliteStatementKind::Other);
-        }
-    }
-    std::string sqliteName(const std::string& name) {
+    std::string serverName(const std::string& name) {
         auto [it, added] = m_ids.emplace(name, static_cast<int>(m_ids.size()));
         return "zavra_savepoint_" + std::to_string(it->second);
     }
 
-    sqlite3* m_db;
+    RawTransaction m_raw;
     std::vector<std::string> m_active;
     std::map<std::string, int> m_ids;
-    sqlite3_int64 m_changesAtBegin = 0;
+    long long m_changesAtBegin = 0;
 };
 
 // Interrupts a statement that runs past its time.
 class StatementTimer {
 public:
+    // On the file the limit is watched here; a server enforces it itself (statement_timeout), so
+    // there `db` is null and a statement past its time fails with ORA-01013 on its own.
     StatementTimer(sqlite3* db, double seconds) : m_db(db), m_limit(std::chrono::duration<double>(seconds)) {
-        if (seconds > 0)
+        if (m_db && seconds > 0)
             sqlite3_progress_handler(m_db, 1000, &StatementTimer::check, this);
     }
-    ~StatementTimer() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
+    ~StatementTimer() {
+        if (m_db)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    }
+    void expire() { m_expired = true; }
     void start() {
         m_expired = false;
         m_deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(m_limit);
@@ -407,8 +466,15 @@ int SqlCommand::run(const SqlCommandOptions& options, std::istream& in, std::ost
             return 2;
         }
     }
-    if (const std::string problem = db::databaseFileProblem(options.file); !problem.empty()) {
-        err << "zavra-db: " << problem << "\n";
+    const bool server = db::isPostgresSpec(options.file);
+    if (!server) {
+        if (const std::string problem = db::databaseFileProblem(options.file); !problem.empty()) {
+            err << "zavra-db: " << problem << "\n";
+            return 2;
+        }
+    }
+    if (server && !options.userName.empty()) {
+        err << "zavra-db: num servidor PostgreSQL o usuário é o login: informe-o na conexão (user=...), não em --user\n";
         return 2;
     }
     const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -425,18 +491,25 @@ int SqlCommand::run(const SqlCommandOptions& options, std::istream& in, std::ost
     install();
     bool opened = false;
     try {
-        db::SqliteConnection::Options connection;
-        connection.path = options.file;
-        connection.userName = options.userName;
-        db::SqliteConnection c(connection);
+        db::ConnectionOptions connection;
+        connection.userName = options.userName.empty() ? std::string(DemoData::kMainUser) : options.userName;
+        const std::unique_ptr<db::Connection> owned = db::openConnection(options.file, connection);
+        db::Connection& c = *owned;
         opened = true;
         if (options.setCompany) {
             db::Params company;
             company.param(QStringLiteral("empresa")).setAsFloat(options.company);
             c.execute(QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(:empresa); END;"), company);
         }
-        Session session(c.handle());
-        StatementTimer timer(c.handle(), options.timeoutSeconds);
+        long long serverChanges = 0;
+        auto* file = dynamic_cast<db::SqliteConnection*>(&c);
+        auto* pg = dynamic_cast<db::PostgresConnection*>(&c);
+        if (pg && options.timeoutSeconds > 0) {
+            const long long ms = std::max<long long>(1, std::llround(options.timeoutSeconds * 1000));
+            PQclear(PQexec(pg->handle(), ("SET statement_timeout = " + std::to_string(ms)).c_str()));
+        }
+        Session session(file ? sqliteTransaction(file->handle()) : postgresTransaction(pg->handle(), serverChanges));
+        StatementTimer timer(file ? file->handle() : nullptr, options.timeoutSeconds);
         bool first = true;
         for (const Step& step : steps) {
             timer.start();
@@ -461,13 +534,18 @@ int SqlCommand::run(const SqlCommandOptions& options, std::istream& in, std::ost
                 case Step::Kind::Statement:
                     session.begin();
                     [[fallthrough]];
-                case Step::Kind::Query:
-                    writeRows(c.execute(QString::fromStdString(step.text), params), out, first);
+                case Step::Kind::Query: {
+                    const db::StatementResult r = c.execute(QString::fromStdString(step.text), params);
+                    serverChanges += r.rowsAffected;
+                    writeRows(r, out, first);
                     break;
+                }
                 }
             } catch (const std::exception& e) {
                 out.flush();
                 std::string message = oneLine(e.what());
+                if (pg && message.rfind("ORA-01013", 0) == 0)
+                    timer.expire();
                 if (timer.expired() && options.timeoutSeconds > 0)
                     message += " (tempo limite de " + numberText(options.timeoutSeconds) + " s)";
                 if (session.undo())

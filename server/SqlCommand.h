@@ -10,7 +10,7 @@ namespace zavra::server {
 
 struct SqlCommandOptions {
     std::string file;
-    std::string userName = "ZAVRA";
+    std::string userName; // on a file; empty: ZAVRA (on a server the login is the user)
     bool setCompany = false;
     double company = 0;
     // "NAME=VALUE", the value typed by its prefix: "f:" float, "i:" integer, "d:" date

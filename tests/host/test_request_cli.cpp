@@ -142,3 +142,57 @@ TEST_F(RequestCli, TourSavesAPictureOfEachWindowItOpens) {
 
 } // namespace
 } // namespace zavra::test
+
+#include "tests/server/PostgresTestSupport.h"
+
+namespace zavra::test {
+namespace {
+
+// Eight buyers recording at once on one PostgreSQL server: every request stored once, with its own
+// number, with the company that buyer's session chose (half of them company 1, half company 2).
+TEST(RequestCliOnPostgres, EightBuyersRecordingAtOnceStoreEveryRequestOnce) {
+    using namespace zavra::server::test;
+    if (postgresConninfo().empty())
+        GTEST_SKIP() << kNoPostgres;
+    server::install();
+    server::Fixture fx;
+    fx.basics();
+    fx.insert("EMPRESA", {{"CODIGO_EMPRESA", 2}, {"RAZAO_SOCIAL", "FILIAL SUL"}});
+    fx.insert("USUARIO_EMPRESA", {{"USUARIO", "ZAVRA"}, {"CODIGO_EMPRESA", 2}});
+    fx.material(10, "PARAFUSO");
+    fx.insert("ESTOQUE", {{"CODIGO_MATERIAL", 10}, {"CODIGO_ALMOXARIFADO", 1}, {"ATIVO", 1}});
+    ScratchDatabase server;
+    pg_conn* admin = server.installed();
+    fx.copyTo(admin);
+    ScratchDatabase::ensureLogin(admin, "ZAVRA");
+    const QString target = QString::fromStdString(postgresConninfo() + " dbname=" + server.name() + " user=ZAVRA");
+
+    constexpr int kCompradores = 8, kCada = 6;
+    std::vector<std::unique_ptr<QProcess>> ps;
+    for (int i = 0; i < kCompradores; ++i) {
+        auto p = std::make_unique<QProcess>();
+        const QString script = QStringLiteral("for i in $(seq %1); do \"$0\" request add --db \"$1\" --company %2 "
+                                               "--material 10 --quantity 1 --yes || echo FALHOU >&2; done")
+                                   .arg(kCada)
+                                   .arg(1 + i % 2);
+        p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, kZavra, target});
+        ps.push_back(std::move(p));
+    }
+    QString erros;
+    for (auto& p : ps) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        erros += QString::fromUtf8(p->readAllStandardError());
+    }
+    EXPECT_TRUE(erros.isEmpty()) << erros.toStdString();
+    auto number = [&](const char* sql) {
+        const auto v = evaluate(admin, sql);
+        EXPECT_TRUE(v.ok) << v.error;
+        return v.number.value_or(-1);
+    };
+    EXPECT_EQ(number("count(*) FROM \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\""), kCompradores * kCada);
+    EXPECT_EQ(number("count(DISTINCT \"NUMERO_SOLICITACAO\") FROM \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\""), kCompradores * kCada);
+    EXPECT_EQ(number("count(*) FROM \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\" WHERE \"CODIGO_EMPRESA\" = 2"), kCompradores * kCada / 2);
+}
+
+} // namespace
+} // namespace zavra::test
