@@ -510,6 +510,15 @@ TEST_F(ZavraDb, InitOfTheDemoOnPostgresqlGivesTheDemoUsersTheirLogins) {
         buyer, "count(*) FROM \"ZAVRA_FIS\".\"EMPRESA\" WHERE \"ZAVRA\".\"PERMISSAO_EMPRESA\"(\"CODIGO_EMPRESA\") = 1");
     ASSERT_TRUE(companies.ok) << companies.error;
     EXPECT_GT(*companies.number, 0);
+    // sql runs as on a file, as the login: a change rolled back is gone, an error ends the run.
+    const std::string asBuyer = "'" + zavra::server::test::postgresConninfo() + " dbname=" + server.name() + " user=ZAVRA'";
+    Outcome sql = zavraDb("sql " + asBuyer + " --company 1",
+                          "INSERT INTO ZAVRA.ZAVRA_SESSION (NAME, C_VALUE) VALUES ('A', 'B')\nROLLBACK\n"
+                          "SELECT COUNT(*) N, USER U, ZAVRA.PKG_ZAVRA.GET_EMPRESA E FROM ZAVRA.ZAVRA_SESSION\nSELECT 1/0 FROM DUAL\n");
+    EXPECT_EQ(sql.code, 1);
+    EXPECT_EQ(sql.out, "N,U,E\n0,ZAVRA,1\n") << sql.err;
+    EXPECT_NE(sql.err.find("ORA-01476"), std::string::npos) << sql.err;
+    EXPECT_EQ(zavraDb("sql " + asBuyer + " --user OUTRO", "SELECT 1 FROM DUAL\n").code, 2);
     // --force replaces it whole, in one go.
     Outcome again = zavraDb("init " + target + " --force");
     ASSERT_EQ(again.code, 0) << again.err;
