@@ -462,6 +462,9 @@ public:
             for (const auto& t : m_loaded)
                 exec("ALTER TABLE " + qualified(t) + " ENABLE TRIGGER ALL");
         exec("COMMIT");
+        // The planner's statistics of the new rows, before anyone queries them.
+        for (const auto& t : m_loaded)
+            exec("ANALYZE " + qualified(t));
     }
     void rollback() override {
         if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
