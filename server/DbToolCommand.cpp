@@ -74,16 +74,17 @@ std::string DbToolCommand::usage(const std::string& topic) {
            "(letras, algarismos e _; sem a variável, a senha de demonstração).\n";
 }
 
-DbToolCommand DbToolCommand::parse(const std::vector<std::string>& args, const std::optional<std::string>& rolePassword,
+DbToolCommand DbToolCommand::parse(const std::vector<std::string>& given, const std::optional<std::string>& rolePassword,
                                    const CalendarDay& today) {
     DbToolCommand c;
+    std::vector<std::string> args = given;
     auto wrong = [&](const std::string& why) {
         c.error = why;
         return c;
     };
     if (args.empty())
         return wrong("informe um comando (init, check, stats, sql ou copy)");
-    const std::string& command = args[0];
+    const std::string command = args[0];
     if (command == "--help" || command == "-h" || command == "help") {
         c.kind = Kind::Help;
         return c;
@@ -106,6 +107,24 @@ DbToolCommand DbToolCommand::parse(const std::vector<std::string>& args, const s
             c.topic = command;
             return c;
         }
+    // The database may also come after the options ("init --demo postgresql://..."): it is the
+    // first word that is neither an option nor an option's value.
+    if (args.size() >= 2 && args[1].rfind("--", 0) == 0) {
+        for (size_t i = 1; i < args.size(); ++i) {
+            const std::string& a = args[i];
+            if (a.rfind("--", 0) == 0) {
+                const bool takesValue = a == "--user" || a == "--company" || a == "--param" || a == "--timeout" ||
+                                        a == "--materials" || a == "--seed" || a == "--date";
+                if (takesValue)
+                    ++i;
+                continue;
+            }
+            std::string database = a;
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            args.insert(args.begin() + 1, database);
+            break;
+        }
+    }
     if (args.size() < 2 || args[1].rfind("--", 0) == 0)
         return wrong("informe o arquivo do banco de dados depois de " + command);
     c.file = args[1];

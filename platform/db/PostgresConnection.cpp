@@ -1,6 +1,7 @@
 #include "platform/db/PostgresConnection.h"
 
 #include "platform/db/DatabaseError.h"
+#include "platform/db/UnitOfWork.h"
 #include "platform/db/PostgresErrors.h"
 #include "platform/db/PostgresExtension.h"
 #include "platform/db/sql/Translator.h"
@@ -118,27 +119,6 @@ std::string trimmed(std::string s) {
     return s;
 }
 
-// Runs beginUnit in the constructor and rolls the unit back unless commit() was reached.
-class UnitGuard {
-public:
-    explicit UnitGuard(Connection& c) : m_connection(c) { c.beginUnit(); }
-    ~UnitGuard() {
-        if (!m_done) {
-            try {
-                m_connection.rollbackUnit();
-            } catch (...) { // the statement's own error is the one to report
-            }
-        }
-    }
-    void commit() {
-        m_done = true;
-        m_connection.commitUnit();
-    }
-
-private:
-    Connection& m_connection;
-    bool m_done = false;
-};
 
 } // namespace
 
@@ -446,7 +426,7 @@ StatementResult PostgresConnection::execute(const QString& oracleText, const Par
     if (steps.size() == 1) {
         runStep(*entry, 0, params, result, rowsStep == 0);
     } else { // a block: all of it or nothing
-        UnitGuard unit(*this);
+        UnitOfWork unit(*this);
         for (size_t i = 0; i < steps.size(); ++i)
             runStep(*entry, i, params, result, static_cast<int>(i) == rowsStep);
         unit.commit();

@@ -1,6 +1,7 @@
 #include "platform/db/SqliteConnection.h"
 
 #include "platform/db/DatabaseError.h"
+#include "platform/db/UnitOfWork.h"
 #include "platform/db/SqliteExtension.h"
 #include "platform/db/SqliteFile.h"
 #include "platform/db/sql/Translator.h"
@@ -138,27 +139,6 @@ void bindValue(sqlite3_stmt* st, int index, const Variant& v) {
     }
 }
 
-// Runs beginUnit in the constructor and rolls the unit back unless commit() was reached.
-class UnitGuard {
-public:
-    explicit UnitGuard(Connection& c) : m_connection(c) { c.beginUnit(); }
-    ~UnitGuard() {
-        if (!m_done) {
-            try {
-                m_connection.rollbackUnit();
-            } catch (...) { // the statement's own error is the one to report
-            }
-        }
-    }
-    void commit() {
-        m_done = true;
-        m_connection.commitUnit();
-    }
-
-private:
-    Connection& m_connection;
-    bool m_done = false;
-};
 
 } // namespace
 
@@ -332,7 +312,7 @@ StatementResult SqliteConnection::execute(const QString& oracleText, const Param
     if (steps.size() == 1) {
         runStep(*entry, 0, params, result, rowsStep == 0);
     } else { // a block: all of it or nothing, as the server runs a block
-        UnitGuard unit(*this);
+        UnitOfWork unit(*this);
         for (size_t i = 0; i < steps.size(); ++i)
             runStep(*entry, i, params, result, static_cast<int>(i) == rowsStep);
         unit.commit();

@@ -498,7 +498,8 @@ TEST_F(ZavraDb, InitOfTheDemoOnPostgresqlGivesTheDemoUsersTheirLogins) {
         GTEST_SKIP() << zavra::server::test::kNoPostgres;
     zavra::server::test::ScratchDatabase server;
     const std::string target = "'" + zavra::server::test::postgresConninfo() + " dbname=" + server.name() + "'";
-    Outcome init = zavraDb("init " + target + " --demo --materials 40 --date 2024-06-28");
+    // Options may come before the database, as "init --demo postgresql://...".
+    Outcome init = zavraDb("init --demo --materials 40 --date 2024-06-28 " + target);
     ASSERT_EQ(init.code, 0) << init.err;
     EXPECT_NE(init.out.find("Base criada"), std::string::npos) << init.out;
     EXPECT_EQ(zavraDb("check " + target).code, 0);
