@@ -1,15 +1,20 @@
-// The statement corpus on the embedded server: a database made by `zavra-db init`, a few rows,
-// and every statement run by `zavra-db sql` (the module's own connection, translation and server
-// routines) with its parameters bound; hand-computed results for the purchase suggestion, the
-// outer joins, DECODE's 0-means-all, HAVING written before GROUP BY and the company list.
+// The statement corpus on both servers: a database made by `zavra-db init`, a few rows, and every
+// statement run by `zavra-db sql` (the module's own connection, translation and server routines)
+// with its parameters bound; hand-computed results for the purchase suggestion, the outer joins,
+// DECODE's 0-means-all, HAVING written before GROUP BY and the company list. On PostgreSQL the
+// rows are the file's, moved by `zavra-db copy`, and the statements run as the login ZAVRA.
 // Runs only where the server is built (zavra-db beside the tests).
 #include "sql_support.h"
+#include "tests/server/PostgresTestSupport.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
 
 using namespace zavra::db::sql::test;
 
@@ -54,44 +59,82 @@ std::string commandDate(const std::string& iso) {
     return iso.substr(8, 2) + "/" + iso.substr(5, 2) + "/" + iso.substr(0, 4) + iso.substr(10);
 }
 
-class CorpusOnServer : public ::testing::Test {
+enum class Server { File, Postgres };
+
+class CorpusOnServer : public ::testing::TestWithParam<Server> {
 protected:
-    static void SetUpTestSuite() {
-        if (!QFileInfo::exists(zavraDb))
-            return;
-        s_dir = new QTemporaryDir();
-        s_file = s_dir->filePath("corpus.db").toStdString();
-        QProcess init;
+    // One database per server for the whole suite, made by the first test that needs it.
+    struct Prepared {
+        std::string db, error;
+        std::unique_ptr<QTemporaryDir> dir;
+        std::unique_ptr<zavra::server::test::ScratchDatabase> server;
+    };
+    static std::map<Server, Prepared>& prepared() {
+        static std::map<Server, Prepared> all;
+        return all;
+    }
+    static void TearDownTestSuite() { prepared().clear(); }
+
+    static int zavraDbRun(const QStringList& args, std::string& err) {
+        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ZAVRA_ROLE_PASSWORD", rolePassword);
-        init.setProcessEnvironment(env);
-        init.start(zavraDb, {"init", QString::fromStdString(s_file)});
-        init.waitForFinished(60000);
-        if (init.exitCode() != 0) {
-            s_setupError = "zavra-db init: " + init.readAllStandardError().toStdString();
+        p.setProcessEnvironment(env);
+        p.start(zavraDb, args);
+        p.waitForFinished(120000);
+        err = p.readAllStandardError().toStdString();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    static void prepare(Server server, Prepared& out) {
+        out.dir = std::make_unique<QTemporaryDir>();
+        const std::string file = out.dir->filePath("corpus.db").toStdString();
+        std::string err;
+        if (zavraDbRun({"init", QString::fromStdString(file)}, err) != 0) {
+            out.error = "zavra-db init: " + err;
             return;
         }
         try {
-            seed();
+            seed(file);
         } catch (const std::exception& e) {
-            s_setupError = e.what();
+            out.error = e.what();
+            return;
         }
-    }
-    static void TearDownTestSuite() {
-        delete s_dir;
-        s_dir = nullptr;
+        if (server == Server::File) {
+            out.db = file;
+            return;
+        }
+        try {
+            out.server = std::make_unique<zavra::server::test::ScratchDatabase>();
+            const std::string spec = zavra::server::test::postgresConninfo() + " dbname=" + out.server->name();
+            if (zavraDbRun({"init", QString::fromStdString(spec)}, err) != 0 ||
+                zavraDbRun({"copy", QString::fromStdString(file), QString::fromStdString(spec)}, err) != 0) {
+                out.error = "zavra-db init or copy on PostgreSQL: " + err;
+                return;
+            }
+            zavra::server::test::ScratchDatabase::ensureLogin(out.server->connect(), "ZAVRA");
+            out.db = spec + " user=ZAVRA";
+        } catch (const std::exception& e) {
+            out.error = e.what();
+        }
     }
 
     void SetUp() override {
         if (!QFileInfo::exists(zavraDb))
             GTEST_SKIP() << "zavra-db is not built here: the corpus runs where the server is built";
-        ASSERT_TRUE(s_setupError.empty()) << s_setupError;
+        if (GetParam() == Server::Postgres && zavra::server::test::postgresConninfo().empty())
+            GTEST_SKIP() << zavra::server::test::kNoPostgres;
+        Prepared& p = prepared()[GetParam()];
+        if (p.db.empty() && p.error.empty())
+            prepare(GetParam(), p);
+        ASSERT_TRUE(p.error.empty()) << p.error;
+        m_db = p.db;
     }
 
     // The rows every check needs; written with plain SQLite, as the server's own tools do.
-    static void seed() {
+    static void seed(const std::string& file) {
         sqlite3* db = nullptr;
-        if (sqlite3_open(s_file.c_str(), &db) != SQLITE_OK)
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK)
             throw std::runtime_error("open");
         const char* sql = R"(
             INSERT INTO EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'EMPRESA DE TESTE LTDA'), (2, 'OUTRA EMPRESA SA');
@@ -131,8 +174,8 @@ protected:
             throw std::runtime_error("seed: " + msg);
     }
 
-    static Result run(const std::string& statement, const Binds& binds) {
-        QStringList args{"sql", QString::fromStdString(s_file), "--company", "1"};
+    Result run(const std::string& statement, const Binds& binds) const {
+        QStringList args{"sql", QString::fromStdString(m_db), "--company", "1"};
         for (const auto& [name, value] : binds) {
             std::string v;
             if (std::holds_alternative<double>(value)) {
@@ -202,28 +245,33 @@ protected:
         return out;
     }
 
-    static inline QTemporaryDir* s_dir = nullptr;
-    static inline std::string s_file;
-    static inline std::string s_setupError;
+    std::string m_db;
 };
 
-TEST_F(CorpusOnServer, EveryStatementRunsWithItsParameters) {
+TEST_P(CorpusOnServer, EveryStatementRunsWithItsParameters) {
     // In manifest order: the inserts of recording run before the deletes of the request list.
     for (const CorpusEntry& e : loadCorpus(corpusFolder)) {
         SCOPED_TRACE(e.file);
         Result r = run(e.text, e.binds);
+        // The search dialog's default value '%' compared with a numeric code: Oracle converts the
+        // text to a number and refuses it, as PostgreSQL does; the file compares it as SQLite does.
+        if (GetParam() == Server::Postgres && e.file == "pesquisa2_filtro_identico.sql") {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.err.find("ORA-01722"), std::string::npos) << r.err;
+            continue;
+        }
         EXPECT_EQ(r.exitCode, 0) << r.err;
     }
 }
 
-TEST_F(CorpusOnServer, CompanyListShowsTheCodeWithABlankSignPosition) {
+TEST_P(CorpusOnServer, CompanyListShowsTheCodeWithABlankSignPosition) {
     Result r = run(entry("principal_empresas.sql").text, {});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(column(r, "RAZAO_SOCIAL"), (std::vector<std::string>{"( 01) EMPRESA DE TESTE LTDA", "<Todas>"}));
     EXPECT_EQ(numbers(r, "CODIGO_EMPRESA"), (std::vector<double>{1, 0}));
 }
 
-TEST_F(CorpusOnServer, PurchaseSuggestionOfThreeMaterials) {
+TEST_P(CorpusOnServer, PurchaseSuggestionOfThreeMaterials) {
     const CorpusEntry& e = entry("analise_materiais.sql");
     Result r = run(e.text, e.binds);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -237,7 +285,7 @@ TEST_F(CorpusOnServer, PurchaseSuggestionOfThreeMaterials) {
     EXPECT_EQ(numbers(r, "SUGESTAO_COMPRA"), (std::vector<double>{110, 0}));
 }
 
-TEST_F(CorpusOnServer, DecodeZeroMeansEveryMaterial) {
+TEST_P(CorpusOnServer, DecodeZeroMeansEveryMaterial) {
     const CorpusEntry& e = entry("analise_materiais.sql");
     Binds one = e.binds;
     one["CODIGO_MATERIAL"] = 2.0;
@@ -246,7 +294,7 @@ TEST_F(CorpusOnServer, DecodeZeroMeansEveryMaterial) {
     EXPECT_EQ(numbers(r, "CODIGO_MATERIAL"), (std::vector<double>{2}));
 }
 
-TEST_F(CorpusOnServer, HavingWrittenBeforeGroupByFiltersTheGroups) {
+TEST_P(CorpusOnServer, HavingWrittenBeforeGroupByFiltersTheGroups) {
     const CorpusEntry& e = entry("analise_materiais.sql");
     Binds minimum = e.binds;
     minimum["ESTOQUE"] = 1LL; // only materials at or below their minimum stock
@@ -255,7 +303,7 @@ TEST_F(CorpusOnServer, HavingWrittenBeforeGroupByFiltersTheGroups) {
     EXPECT_EQ(numbers(r, "CODIGO_MATERIAL"), (std::vector<double>{1}));
 }
 
-TEST_F(CorpusOnServer, OuterJoinKeepsAnAccountWithoutCostObject) {
+TEST_P(CorpusOnServer, OuterJoinKeepsAnAccountWithoutCostObject) {
     const CorpusEntry& e = entry("detalhe_conta_contabil.sql");
     Result r = run(e.text, e.binds);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -263,7 +311,7 @@ TEST_F(CorpusOnServer, OuterJoinKeepsAnAccountWithoutCostObject) {
     EXPECT_EQ(column(r, "DESCRICAO"), (std::vector<std::string>{""}));
 }
 
-TEST_F(CorpusOnServer, StockPanelDropsAMaterialWithoutStockRow) {
+TEST_P(CorpusOnServer, StockPanelDropsAMaterialWithoutStockRow) {
     const CorpusEntry& e = entry("posicao_estoque.sql");
     Binds b = e.binds;
     Result withRow = run(e.text, b);
@@ -274,5 +322,10 @@ TEST_F(CorpusOnServer, StockPanelDropsAMaterialWithoutStockRow) {
     ASSERT_EQ(without.exitCode, 0) << without.err;
     EXPECT_LE(without.rows.size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, CorpusOnServer, ::testing::Values(Server::File, Server::Postgres),
+                         [](const ::testing::TestParamInfo<Server>& info) {
+                             return std::string(info.param == Server::File ? "File" : "Postgres");
+                         });
 
 } // namespace
