@@ -441,14 +441,17 @@ public:
         exec("BEGIN");
         // The destination's triggers and foreign keys stay quiet while the rows arrive: as a
         // superuser for the whole session, otherwise table by table (which needs ownership).
+        // An owner cannot switch off the foreign keys' own triggers: they are deferred to the
+        // commit instead (the server declares them DEFERRABLE) and checked then.
         exec("SAVEPOINT replica");
         Result r(PQexec(m_conn, "SET LOCAL session_replication_role = replica"));
         if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) {
             exec("RELEASE SAVEPOINT replica");
         } else {
             exec("ROLLBACK TO SAVEPOINT replica");
+            exec("SET CONSTRAINTS ALL DEFERRED");
             for (const auto& t : tables)
-                exec("ALTER TABLE " + qualified(t) + " DISABLE TRIGGER ALL");
+                exec("ALTER TABLE " + qualified(t) + " DISABLE TRIGGER USER");
             m_triggersOff = true;
         }
         std::string list;
@@ -458,9 +461,11 @@ public:
         m_loaded = tables;
     }
     void endLoad() override {
-        if (m_triggersOff)
+        if (m_triggersOff) {
+            exec("SET CONSTRAINTS ALL IMMEDIATE"); // every loaded row's foreign keys, now
             for (const auto& t : m_loaded)
-                exec("ALTER TABLE " + qualified(t) + " ENABLE TRIGGER ALL");
+                exec("ALTER TABLE " + qualified(t) + " ENABLE TRIGGER USER");
+        }
         exec("COMMIT");
         // The planner's statistics of the new rows, before anyone queries them.
         for (const auto& t : m_loaded)

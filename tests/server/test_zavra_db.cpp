@@ -526,3 +526,50 @@ TEST_F(ZavraDb, InitOfTheDemoOnPostgresqlGivesTheDemoUsersTheirLogins) {
     const auto materials = zavra::server::test::evaluate(buyer, "count(*) FROM \"ZAVRA_MAT\".\"MATERIAL\"");
     EXPECT_TRUE(materials.ok && *materials.number == 0) << materials.error;
 }
+
+TEST_F(ZavraDb, CopyByTheDatabasesOwnerChecksTheForeignKeysAtTheEnd) {
+    using zavra::server::test::postgresConninfo;
+    using zavra::server::test::kNoPostgres;
+    using zavra::server::test::ScratchDatabase;
+    using zavra::server::test::evaluate;
+    using zavra::server::test::run;
+    if (postgresConninfo().empty())
+        GTEST_SKIP() << kNoPostgres;
+    ScratchDatabase server;
+    pg_conn* superuser = server.connect();
+    ASSERT_EQ(run(superuser, "CREATE EXTENSION IF NOT EXISTS orafce; CREATE EXTENSION IF NOT EXISTS pgcrypto"), "");
+    ASSERT_EQ(run(superuser, "DO $$ BEGIN PERFORM pg_advisory_xact_lock(hashtext('zavra-test-login-roles'));"
+                             " IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'ZAVRA_DONO') THEN"
+                             " CREATE ROLE \"ZAVRA_DONO\" LOGIN; END IF;"
+                             " EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;"
+                             " ALTER DATABASE " + server.name() + " OWNER TO \"ZAVRA_DONO\""),
+              "");
+    if (evaluate(superuser, "count(*) FROM pg_roles WHERE rolname = 'ZAVRA_USUARIOS'").number != 1.0) {
+        zavra::server::postgres::install(superuser, {"SENHA0DE0TESTE", 1000}); // the cluster's group role, made once
+        ASSERT_EQ(run(superuser, "DROP SCHEMA \"ZAVRA\", \"ZAVRA_MAT\", \"ZAVRA_FIS\", \"ZAVRA_GER\", \"ZAVRA_RH\", \"ZAVRA_MAN\" CASCADE"), "");
+    }
+    ASSERT_EQ(run(superuser, "GRANT CREATE ON SCHEMA public TO \"ZAVRA_DONO\""), "");
+    const std::string owner = "'" + postgresConninfo() + " dbname=" + server.name() + " user=ZAVRA_DONO'";
+    Outcome init = zavraDb("init " + owner);
+    ASSERT_EQ(init.code, 0) << init.err;
+
+    const std::string from = file("origem.db");
+    ASSERT_EQ(zavraDb("init " + from + " --demo --materials 30 --date 2024-06-28").code, 0);
+    Outcome copy = zavraDb("copy " + from + " " + owner);
+    ASSERT_EQ(copy.code, 0) << copy.err;
+    const auto requests = evaluate(superuser, "count(*) FROM \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\"");
+    EXPECT_GT(requests.number.value_or(0), 0);
+    EXPECT_EQ(evaluate(superuser, "count(*) FROM pg_trigger WHERE tgname LIKE 'SOLICITACAO_COMPRA_CTB_ONLINE%'"
+                                  " AND tgenabled = 'O'").number, 2.0) << "the server's triggers are on again";
+
+    // A row whose parent is missing fails the copy at its end; the server keeps what it had.
+    sqlite3* h = nullptr;
+    sqlite3_open(from.c_str(), &h);
+    ASSERT_EQ(run(h, "PRAGMA foreign_keys = OFF; INSERT INTO ESTOQUE (CODIGO_MATERIAL, CODIGO_ALMOXARIFADO) VALUES (999999, 1)"), "");
+    sqlite3_close(h);
+    Outcome orphan = zavraDb("copy " + from + " " + owner);
+    EXPECT_EQ(orphan.code, 1);
+    EXPECT_NE(orphan.err.find("nada foi gravado"), std::string::npos) << orphan.err;
+    EXPECT_EQ(evaluate(superuser, "count(*) FROM \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\"").number, requests.number);
+    EXPECT_EQ(evaluate(superuser, "count(*) FROM \"ZAVRA_MAT\".\"ESTOQUE\" WHERE \"CODIGO_MATERIAL\" = 999999").number, 0.0);
+}
