@@ -375,21 +375,12 @@ void PostgresConnection::evict() {
     dropPrepared(names);
 }
 
-bool PostgresConnection::returnsRows(const QString& oracleText) {
-    const auto entry = entryFor(oracleText);
-    const auto& sts = entry->translation.statements;
-    return std::any_of(sts.begin(), sts.end(), [](const sql::TranslatedStatement& s) { return s.returnsRows; });
-}
+bool PostgresConnection::returnsRows(const QString& oracleText) { return sql::returnsRows(entryFor(oracleText)->translation); }
 
 QStringList PostgresConnection::parameterNames(const QString& oracleText) {
-    const auto entry = entryFor(oracleText);
     QStringList names;
-    for (const auto& st : entry->translation.statements)
-        for (const auto& p : st.params) {
-            const QString name = QString::fromStdString(p.name);
-            if (!p.literal && !names.contains(name))
-                names.append(name);
-        }
+    for (const std::string& name : sql::parameterNames(entryFor(oracleText)->translation))
+        names.append(QString::fromStdString(name));
     return names;
 }
 

@@ -13,6 +13,8 @@
 #include "platform/db/sql/StatementRewriter.h"
 #include "platform/db/sql/TokenTree.h"
 
+#include <algorithm>
+
 namespace zavra::db::sql {
 
 bool Catalog::isRoutine(const std::string& upperDottedName) const {
@@ -85,5 +87,18 @@ Translation translate(std::string_view oracleText, const Catalog& catalog, Diale
     return t;
 }
 
+bool returnsRows(const Translation& translation) {
+    return std::any_of(translation.statements.begin(), translation.statements.end(),
+                       [](const TranslatedStatement& s) { return s.returnsRows; });
+}
+
+std::vector<std::string> parameterNames(const Translation& translation) {
+    std::vector<std::string> names;
+    for (const auto& statement : translation.statements)
+        for (const auto& p : statement.params)
+            if (!p.literal && std::find(names.begin(), names.end(), p.name) == names.end())
+                names.push_back(p.name);
+    return names;
+}
 
 } // namespace zavra::db::sql

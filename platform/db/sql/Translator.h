@@ -53,6 +53,12 @@ struct Translation {
 Translation translate(std::string_view oracleText, const Catalog& catalog = Catalog(),
                       Dialect dialect = Dialect::Sqlite);
 
+// True when a step of the translation returns rows (the statement is a query).
+bool returnsRows(const Translation& translation);
+// The bind names the caller sets, upper case, in order of first use; values the translator moved
+// out of the text (a role's password) are not among them.
+std::vector<std::string> parameterNames(const Translation& translation);
+
 } // namespace zavra::db::sql
 
 struct sqlite3;
