@@ -41,60 +41,6 @@ inline std::string forBackend(Backend backend, const std::string& expression) {
     return out;
 }
 
-// The file's rows copied once into PostgreSQL (per test suite), and the evaluation on either.
-class BothBackends {
-public:
-    // Call from SetUp: skips a PostgreSQL case when no cluster is configured.
-    bool attach(Backend backend, Fixture& fixture) {
-        m_backend = backend;
-        m_fixture = &fixture;
-        if (backend == Backend::Sqlite)
-            return true;
-        if (postgresConninfo().empty())
-            return false;
-        if (!m_database) {
-            auto database = std::make_unique<ScratchDatabase>();
-            pg_conn* admin = database->installed();
-            fixture.copyTo(admin);
-            m_database = std::move(database);
-            m_connection = admin;
-        }
-        return true;
-    }
-    void reset() { m_database.reset(); m_connection = nullptr; }
-
-    Backend backend() const { return m_backend; }
-    pg_conn* connection() const { return m_connection; }
-
-    PgOutcome evaluate(const std::string& expression) const {
-        const std::string e = forBackend(m_backend, expression);
-        if (m_backend == Backend::Postgres)
-            return test::evaluate(m_connection, e);
-        PgOutcome out;
-        static_cast<Outcome&>(out) = test::evaluate(m_fixture->db(), e);
-        return out;
-    }
-
-    // Numbers: equal within 1e-9, relative where the figure is large (the file computes in
-    // doubles, PostgreSQL in decimals).
-    void expectNumber(const std::string& expression, std::optional<double> expected) const {
-        const auto r = evaluate(expression);
-        ASSERT_TRUE(r.ok) << expression << ": " << r.error;
-        if (!expected) {
-            EXPECT_FALSE(r.text) << expression << " gave " << *r.text;
-            return;
-        }
-        ASSERT_TRUE(r.number) << expression << " gave " << r.text.value_or("NULL");
-        EXPECT_NEAR(*r.number, *expected, 1e-9 * std::max(1.0, std::fabs(*expected))) << expression;
-    }
-
-private:
-    Backend m_backend = Backend::Sqlite;
-    Fixture* m_fixture = nullptr;
-    std::unique_ptr<ScratchDatabase> m_database;
-    pg_conn* m_connection = nullptr;
-};
-
 // One session on the backend under test. Statements name tables and columns in double quotes
 // without a schema ("SOLICITACAO_COMPRA"), which both backends read alike, and routines as Oracle
 // does.
@@ -157,6 +103,55 @@ private:
     Backend m_backend;
     sqlite3* m_file;
     pg_conn* m_postgres;
+};
+
+// The file's rows copied once into PostgreSQL (per test suite), and the evaluation on either.
+class BothBackends {
+public:
+    // Call from SetUp: skips a PostgreSQL case when no cluster is configured.
+    bool attach(Backend backend, Fixture& fixture) {
+        m_backend = backend;
+        m_fixture = &fixture;
+        if (backend == Backend::Sqlite)
+            return true;
+        if (postgresConninfo().empty())
+            return false;
+        if (!m_database) {
+            auto database = std::make_unique<ScratchDatabase>();
+            pg_conn* admin = database->installed();
+            fixture.copyTo(admin);
+            m_database = std::move(database);
+            m_connection = admin;
+        }
+        return true;
+    }
+    void reset() { m_database.reset(); m_connection = nullptr; }
+
+    Backend backend() const { return m_backend; }
+    pg_conn* connection() const { return m_connection; }
+
+    PgOutcome evaluate(const std::string& expression) const {
+        return Session(m_backend, m_fixture->db(), m_connection).evaluate(expression);
+    }
+
+    // Numbers: equal within 1e-9, relative where the figure is large (the file computes in
+    // doubles, PostgreSQL in decimals).
+    void expectNumber(const std::string& expression, std::optional<double> expected) const {
+        const auto r = evaluate(expression);
+        ASSERT_TRUE(r.ok) << expression << ": " << r.error;
+        if (!expected) {
+            EXPECT_FALSE(r.text) << expression << " gave " << *r.text;
+            return;
+        }
+        ASSERT_TRUE(r.number) << expression << " gave " << r.text.value_or("NULL");
+        EXPECT_NEAR(*r.number, *expected, 1e-9 * std::max(1.0, std::fabs(*expected))) << expression;
+    }
+
+private:
+    Backend m_backend = Backend::Sqlite;
+    Fixture* m_fixture = nullptr;
+    std::unique_ptr<ScratchDatabase> m_database;
+    pg_conn* m_connection = nullptr;
 };
 
 // One test's database on the backend under test: the fixture's file, or a scratch PostgreSQL

@@ -133,6 +133,28 @@ public:
             throw std::runtime_error("login role " + name + ": " + error);
     }
 
+    // Hands the database to a login that is not a superuser, as a company's administrator
+    // would: the extensions made, the login role and the server's group role present, the
+    // database and the public schema the login's.
+    void ownedBy(const std::string& login) {
+        pg_conn* superuser = connect();
+        auto must = [&](const std::string& sql) {
+            if (const std::string error = run(superuser, sql); !error.empty())
+                throw std::runtime_error(error);
+        };
+        must("CREATE EXTENSION IF NOT EXISTS orafce; CREATE EXTENSION IF NOT EXISTS pgcrypto");
+        must("DO $$ BEGIN PERFORM pg_advisory_xact_lock(hashtext('zavra-test-login-roles'));"
+             " IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + login + "') THEN"
+             " CREATE ROLE \"" + login + "\" LOGIN; END IF;"
+             " EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;"
+             " ALTER DATABASE " + m_name + " OWNER TO \"" + login + "\"");
+        if (evaluate(superuser, "count(*) FROM pg_roles WHERE rolname = 'ZAVRA_USUARIOS'").number != 1.0) {
+            server::postgres::install(superuser, {"SENHA0DE0TESTE", 1000}); // the cluster's group role, made once
+            must("DROP SCHEMA \"ZAVRA\", \"ZAVRA_MAT\", \"ZAVRA_FIS\", \"ZAVRA_GER\", \"ZAVRA_RH\", \"ZAVRA_MAN\" CASCADE");
+        }
+        must("GRANT CREATE ON SCHEMA public TO \"" + login + "\"");
+    }
+
     const std::string& name() const { return m_name; }
 
 private:

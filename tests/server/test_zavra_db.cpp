@@ -536,19 +536,8 @@ TEST_F(ZavraDb, CopyByTheDatabasesOwnerChecksTheForeignKeysAtTheEnd) {
     if (postgresConninfo().empty())
         GTEST_SKIP() << kNoPostgres;
     ScratchDatabase server;
+    server.ownedBy("ZAVRA_DONO");
     pg_conn* superuser = server.connect();
-    ASSERT_EQ(run(superuser, "CREATE EXTENSION IF NOT EXISTS orafce; CREATE EXTENSION IF NOT EXISTS pgcrypto"), "");
-    ASSERT_EQ(run(superuser, "DO $$ BEGIN PERFORM pg_advisory_xact_lock(hashtext('zavra-test-login-roles'));"
-                             " IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'ZAVRA_DONO') THEN"
-                             " CREATE ROLE \"ZAVRA_DONO\" LOGIN; END IF;"
-                             " EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;"
-                             " ALTER DATABASE " + server.name() + " OWNER TO \"ZAVRA_DONO\""),
-              "");
-    if (evaluate(superuser, "count(*) FROM pg_roles WHERE rolname = 'ZAVRA_USUARIOS'").number != 1.0) {
-        zavra::server::postgres::install(superuser, {"SENHA0DE0TESTE", 1000}); // the cluster's group role, made once
-        ASSERT_EQ(run(superuser, "DROP SCHEMA \"ZAVRA\", \"ZAVRA_MAT\", \"ZAVRA_FIS\", \"ZAVRA_GER\", \"ZAVRA_RH\", \"ZAVRA_MAN\" CASCADE"), "");
-    }
-    ASSERT_EQ(run(superuser, "GRANT CREATE ON SCHEMA public TO \"ZAVRA_DONO\""), "");
     const std::string owner = "'" + postgresConninfo() + " dbname=" + server.name() + " user=ZAVRA_DONO'";
     Outcome init = zavraDb("init " + owner);
     ASSERT_EQ(init.code, 0) << init.err;
