@@ -196,3 +196,30 @@ TEST(RequestCliOnPostgres, EightBuyersRecordingAtOnceStoreEveryRequestOnce) {
 
 } // namespace
 } // namespace zavra::test
+
+namespace zavra::test {
+namespace {
+
+// On a server the login is the user: a command naming someone else is refused before anything
+// runs, and the tour, which records a request, is refused there.
+TEST(RequestCliOnPostgres, AUserOtherThanTheLoginAndTheTourAreRefused) {
+    using namespace zavra::server::test;
+    if (postgresConninfo().empty())
+        GTEST_SKIP() << kNoPostgres;
+    ScratchDatabase server;
+    const QString target = QString::fromStdString(postgresConninfo() + " dbname=" + server.name());
+    Saida r = zavra({"request", "list", "--db", target, "--user", "outro", "--csv"});
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("the user is the login"))) << r.err.toStdString();
+    QTemporaryDir dir;
+    r = zavra({"--db", target, "--tour", dir.path()});
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("give it a file, not a server"))) << r.err.toStdString();
+    // Nothing of the connection string's password reaches a message.
+    r = zavra({"request", "list", "--db", target + QStringLiteral(" password=SEGREDO123 port=1"), "--csv"});
+    EXPECT_EQ(r.codigo, 1);
+    EXPECT_FALSE(r.err.contains(QStringLiteral("SEGREDO123"))) << r.err.toStdString();
+}
+
+} // namespace
+} // namespace zavra::test
