@@ -140,9 +140,21 @@ void bindValue(sqlite3_stmt* st, int index, const Variant& v) {
 }
 
 
+// SQLite keeps statistics of its memory (sqlite3_memory_used) under a global lock taken on every
+// allocation; nothing here reads them, and an analysis makes millions of small allocations. Set
+// once, before the library starts: after that SQLite refuses the setting and keeps its default.
+void configureSqliteOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 } // namespace
 
 SqliteConnection::SqliteConnection(const Options& options) : m_options(options) {
+    configureSqliteOnce();
     m_options.userName = QString::fromStdString(m_options.userName).toUpper().toStdString();
     // One thread at a time uses a connection: SQLite's own locking of the handle is not needed.
     int flags = (m_options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
@@ -171,10 +183,11 @@ SqliteConnection::SqliteConnection(const Options& options) : m_options(options) 
     sqlite3_busy_timeout(m_db, std::max(0, m_options.busyTimeoutMs));
     try {
         exec("PRAGMA foreign_keys = ON");
-        // An 8 MB page cache. The analysis reads the ledger in a few passes (the routines' tables),
-        // not page by page per call; a larger cache only costs its memory, which on first use is
-        // paid in page faults.
-        exec("PRAGMA cache_size = -8192");
+        // A page cache of up to 64 MB: what one analysis of a large catalogue reads (materials,
+        // stock rows, the ledger's recent days, about 40 MB at 100,000 materials) then stays in
+        // it, where an 8 MB cache read the same pages again from the file on every execute. The
+        // memory is taken as pages are read, not up front.
+        exec("PRAGMA cache_size = -65536");
         // Sorts (DISTINCT, GROUP BY, ORDER BY) and temporary tables stay in memory instead of
         // spilling to temporary files.
         exec("PRAGMA temp_store = MEMORY");
