@@ -14,6 +14,7 @@
 // Demo files are made once in the temporary folder (zavra-bench-analysis-N.db, with today's date)
 // and reused. Prints its figures; asserts nothing.
 #include "platform/core/Clock.h"
+#include "platform/core/HugePages.h"
 #include "platform/db/Database.h"
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
@@ -452,6 +453,7 @@ double hostPeakMiB(const std::string& path) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    zavra::restartWithHugePages(argv); // as the host program runs the window
     QApplication app(argc, argv);
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i)

@@ -5,6 +5,7 @@
 #include "host/ReportCommand.h"
 #include "host/Request.h"
 #include "host/Host.h"
+#include "platform/core/HugePages.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -43,6 +45,10 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 } // namespace
 
 int main(int argc, char** argv) {
+    // The analysis, headless or in the window, fills a large heap: the program restarts itself once
+    // to have it in huge pages (platform/core/HugePages.h). Requests and reports stay small.
+    if (argc < 2 || (std::strcmp(argv[1], "request") != 0 && std::strcmp(argv[1], "report") != 0))
+        zavra::restartWithHugePages(argv);
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
