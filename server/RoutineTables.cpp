@@ -15,6 +15,11 @@ namespace {
 // keeps reading only what it needs.
 constexpr std::uint64_t kAdaptiveCalls = 4096;
 
+// Catching up with the ledger's changes: at most this many materials (each is two indexed reads),
+// and at most this many entries of the list read; past either, everything is read again.
+constexpr size_t kMaxMaterialsCaughtUp = 2048;
+constexpr std::int64_t kMaxChangesRead = 65536;
+
 // A prepared statement of a build, finalized at the end of the scope.
 class Scan {
 public:
@@ -25,6 +30,12 @@ public:
     bool ok() const { return m_ok; }
     void bind(int i, const std::string& text) {
         sqlite3_bind_text(m_stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int i, std::int64_t value) { sqlite3_bind_int64(m_stmt, i, value); }
+    // Ready to run again (the bindings stay).
+    void reset() {
+        sqlite3_reset(m_stmt);
+        m_ok = m_stmt != nullptr;
     }
     // True on a row; false at the end, and on an error (`failed` tells).
     bool next() {
@@ -68,6 +79,10 @@ std::int64_t dayKey(const CalendarDay& d) {
     return (static_cast<std::int64_t>(d.year()) * 10000 + d.month() * 100 + d.day()) * 1000000;
 }
 std::int64_t startKey(const CalendarDay& d) { return dayKey(d); }
+CalendarDay dayOfKey(std::int64_t key) {
+    return CalendarDay(static_cast<int>(key / 10000000000), static_cast<int>(key / 100000000 % 100),
+                       static_cast<int>(key / 1000000 % 100));
+}
 
 // The index of rows read grouped by material: `ranges` holds (material, first, end) in reading order.
 template <typename Index>
@@ -137,8 +152,10 @@ void RoutineTables::dropLedger() {
     m_window.rows = {};
     m_window.index = {};
     m_windowWarehouses.clear();
+    m_windowWarehouseIndex.clear();
     m_windowFrom = 0;
     m_windowMisses = 0;
+    m_caughtUpRows = 0;
 }
 
 RoutineTables::Counters RoutineTables::readCounters() {
@@ -167,6 +184,9 @@ RoutineTables::Counters RoutineTables::readCounters() {
         }
     }
     c.ok = !q.failed() && found == 5;
+    Scan changes(m_db, "SELECT MAX(SEQUENCIA) FROM ALTERACAO_ESTOQUE");
+    if (changes.ok() && changes.next())
+        c.lastChange = changes.isInteger(0) ? changes.integer(0) : 0; // a file of version 3 has no list
     return c;
 }
 
@@ -197,7 +217,9 @@ bool RoutineTables::ready() {
         if (!now.ok || !m_counters.ok || now.schema != m_counters.schema) {
             clear();
         } else {
-            if (now.ledger != m_counters.ledger || now.warehouses != m_counters.warehouses)
+            if (now.warehouses != m_counters.warehouses)
+                dropLedger();
+            else if (now.ledger != m_counters.ledger && !catchUpLedger(m_counters, now))
                 dropLedger();
             if (now.orders != m_counters.orders || now.items != m_counters.items)
                 m_orders = {};
@@ -279,6 +301,7 @@ bool RoutineTables::buildWindow(std::int64_t firstDay) {
     m_window.rows = {};
     m_window.index = {};
     m_windowWarehouses.clear();
+    m_windowWarehouseIndex.clear();
     // The day index gives the rows in (day, material, warehouse) order: chained per material, the
     // order a single call reads them in through the primary key.
     Scan q(m_db, "SELECT CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO, QUANTIDADE_ENTRADA, QUANTIDADE_SAIDA"
@@ -286,9 +309,7 @@ bool RoutineTables::buildWindow(std::int64_t firstDay) {
                  " ORDER BY DATA_SALDO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO");
     if (!q.ok())
         return false;
-    const CalendarDay first(static_cast<int>(firstDay / 10000000000), static_cast<int>(firstDay / 100000000 % 100),
-                            static_cast<int>(firstDay / 1000000 % 100));
-    q.bind(1, first.startText());
+    q.bind(1, dayOfKey(firstDay).startText());
     // Each material's chain (first row, last row): an array over the ledger's material codes when
     // they are dense, a hash table otherwise.
     std::int64_t low = 0, high = -1;
@@ -312,7 +333,6 @@ bool RoutineTables::buildWindow(std::int64_t firstDay) {
             return denseChains[static_cast<size_t>(material - low)];
         return sparseChains.try_emplace(material, -1, -1).first->second;
     };
-    std::unordered_map<std::int64_t, std::int32_t> warehouseIndex;
     // Rows come day by day: the day's text is read once per day, the warehouse once per code.
     char lastText[19] = {};
     std::int64_t lastDate = -1, lastWarehouse = std::numeric_limits<std::int64_t>::min();
@@ -331,15 +351,8 @@ bool RoutineTables::buildWindow(std::int64_t firstDay) {
         }
         const std::int64_t warehouse = q.integer(2);
         if (warehouse != lastWarehouse) {
-            auto [it, added] = warehouseIndex.try_emplace(warehouse, static_cast<std::int32_t>(m_windowWarehouses.size()));
-            if (added) {
-                auto company = m_warehouseCompany.find(warehouse);
-                const bool registered = company != m_warehouseCompany.end();
-                m_windowWarehouses.push_back(
-                    {static_cast<double>(warehouse), registered, registered ? company->second : std::nullopt});
-            }
             lastWarehouse = warehouse;
-            lastIndex = it->second;
+            lastIndex = windowWarehouse(warehouse);
         }
         if (rows.count == std::numeric_limits<std::int32_t>::max())
             return false;
@@ -369,6 +382,113 @@ bool RoutineTables::buildWindow(std::int64_t firstDay) {
     m_window.failed = false;
     m_window.built = true;
     return true;
+}
+
+std::int32_t RoutineTables::windowWarehouse(std::int64_t code) {
+    auto [it, added] = m_windowWarehouseIndex.try_emplace(code, static_cast<std::int32_t>(m_windowWarehouses.size()));
+    if (added) {
+        auto company = m_warehouseCompany.find(code);
+        const bool registered = company != m_warehouseCompany.end();
+        m_windowWarehouses.push_back({static_cast<double>(code), registered, registered ? company->second : std::nullopt});
+    }
+    return it->second;
+}
+
+bool RoutineTables::catchUpLedger(const Counters& before, const Counters& now) {
+    if ((!m_newest.built && !m_window.built) || m_newest.failed || m_window.failed)
+        return false; // nothing read to keep, or a failed read to forget
+    if (!before.lastChange || !now.lastChange || *now.lastChange <= *before.lastChange ||
+        *now.lastChange - *before.lastChange > kMaxChangesRead)
+        return false;
+    // Every change since the last one seen, without a gap (older entries are pruned) and each naming
+    // a material (NULL: the whole ledger was rewritten).
+    std::vector<std::int64_t> materials;
+    {
+        Scan q(m_db, "SELECT SEQUENCIA, CODIGO_MATERIAL FROM ALTERACAO_ESTOQUE"
+                     " WHERE SEQUENCIA > ?1 AND SEQUENCIA <= ?2 ORDER BY SEQUENCIA");
+        if (!q.ok())
+            return false;
+        q.bind(1, *before.lastChange);
+        q.bind(2, *now.lastChange);
+        std::int64_t expected = *before.lastChange + 1;
+        while (q.next()) {
+            if (!q.isInteger(0) || q.integer(0) != expected++ || !q.isInteger(1))
+                return false;
+            materials.push_back(q.integer(1));
+        }
+        if (q.failed() || expected != *now.lastChange + 1)
+            return false;
+    }
+    std::sort(materials.begin(), materials.end());
+    materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
+    if (materials.size() > kMaxMaterialsCaughtUp)
+        return false;
+
+    // Each material's rows as a full read gives them: the newest row per warehouse in code order,
+    // the window's rows by day then warehouse. The new rows go at the end; the index points at them.
+    Scan newest(m_db, "SELECT CODIGO_ALMOXARIFADO, DATA_SALDO, SALDO, CUSTO_MEDIO FROM ULTIMO_SALDO_ESTOQUE"
+                      " WHERE CODIGO_MATERIAL = ?1 ORDER BY CODIGO_ALMOXARIFADO");
+    Scan window(m_db, "SELECT DATA_SALDO, CODIGO_ALMOXARIFADO, QUANTIDADE_ENTRADA, QUANTIDADE_SAIDA"
+                      "  FROM CONTA_CORRENTE_ESTOQUE WHERE CODIGO_MATERIAL = ?1 AND DATA_SALDO >= ?2"
+                      " ORDER BY DATA_SALDO, CODIGO_ALMOXARIFADO");
+    if ((m_newest.built && !newest.ok()) || (m_window.built && !window.ok()))
+        return false;
+    if (m_window.built)
+        window.bind(2, dayOfKey(m_windowFrom).startText());
+    for (const std::int64_t material : materials) {
+        if (m_newest.built) {
+            newest.reset();
+            newest.bind(1, material);
+            const auto begin = static_cast<std::uint32_t>(m_newest.rows.size());
+            while (newest.next()) {
+                const auto date = dateKey(newest.text(1), newest.bytes(1));
+                if (!newest.isInteger(0) || !date || !newest.isNumber(2) || !newest.isNumber(3))
+                    return false;
+                const auto company = m_warehouseCompany.find(newest.integer(0));
+                const bool registered = company != m_warehouseCompany.end();
+                Newest n{newest.integer(0), *date, newest.real(2), newest.real(3), registered,
+                         registered ? company->second.value_or(0.0) : 0.0, {}};
+                std::memcpy(n.dateText, newest.text(1), 19);
+                n.dateText[19] = '\0';
+                m_newest.rows.push_back(n);
+            }
+            if (newest.failed() || m_newest.rows.size() > std::numeric_limits<std::uint32_t>::max())
+                return false;
+            const auto end = static_cast<std::uint32_t>(m_newest.rows.size());
+            m_newest.index.set(material, {begin, end});
+            m_caughtUpRows += end - begin;
+        }
+        if (m_window.built) {
+            window.reset();
+            window.bind(1, material);
+            std::int32_t head = -1, tail = -1;
+            LedgerRows& rows = m_window.rows;
+            while (window.next()) {
+                const auto date = dateKey(window.text(0), window.bytes(0));
+                if (!date || !window.isInteger(1) || !window.isNumber(2) || !window.isNumber(3) ||
+                    rows.count == std::numeric_limits<std::int32_t>::max())
+                    return false;
+                const std::int32_t i =
+                    rows.add(Ledger{*date, windowWarehouse(window.integer(1)), -1, window.real(2), window.real(3)});
+                if (head < 0)
+                    head = i;
+                else
+                    rows[tail].next = i;
+                tail = i;
+                ++m_caughtUpRows;
+            }
+            if (window.failed())
+                return false;
+            m_window.index.set(material, head < 0 ? MaterialIndex::Range{0, 0}
+                                                  : MaterialIndex::Range{static_cast<std::uint32_t>(head),
+                                                                         static_cast<std::uint32_t>(tail) + 1});
+        }
+    }
+    m_reads.caughtUp += static_cast<int>(materials.size());
+    // The rows replaced stay in memory unused: past a quarter of what a full read holds, read it all
+    // again instead.
+    const std::int64_t held = static_cast<std::int64_t>(m_newest.rows.size()) + m_window.rows.count;
+    return m_caughtUpRows <= 65536 + held / 4;
 }
 
 bool RoutineTables::buildOrders() {

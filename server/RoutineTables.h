@@ -14,7 +14,9 @@
 // database as before. Nothing is used while the connection has a write transaction open. When the
 // database's data version or this connection's change count moves, what was read from a table
 // whose change counter (VERSAO_DADOS) moved is dropped, and everything on a schema change or a file
-// without the counters, so a writer (this connection or another one) is always seen.
+// without the counters, so a writer (this connection or another one) is always seen. A change to
+// the ledger alone is caught up instead when its list of changes (ALTERACAO_ESTOQUE) names every
+// change since the last one seen and few materials: only their rows are read again.
 //
 // One per connection (ConnectionState); used on the thread that runs the connection's statements.
 #include "server/CalendarDay.h"
@@ -88,6 +90,7 @@ public:
     // How many times each table was read since the connection opened (tests).
     struct Reads {
         int newest = 0, window = 0, orders = 0, requests = 0;
+        int caughtUp = 0; // materials whose ledger rows were read again after a change
     };
     const Reads& reads() const { return m_reads; }
 
@@ -150,13 +153,24 @@ private:
         std::int64_t base = 0;
         std::vector<Range> dense;
         std::unordered_map<std::int64_t, Range> sparse;
+        // A material outside the dense array (one added by a later change) is in the hash table.
         Range find(std::int64_t material) const {
             if (!dense.empty()) {
                 const std::int64_t i = material - base;
-                return i >= 0 && i < static_cast<std::int64_t>(dense.size()) ? dense[static_cast<size_t>(i)] : Range{0, 0};
+                if (i >= 0 && i < static_cast<std::int64_t>(dense.size()))
+                    return dense[static_cast<size_t>(i)];
             }
+            if (sparse.empty())
+                return Range{0, 0};
             auto it = sparse.find(material);
             return it == sparse.end() ? Range{0, 0} : it->second;
+        }
+        void set(std::int64_t material, Range range) {
+            const std::int64_t i = material - base;
+            if (!dense.empty() && i >= 0 && i < static_cast<std::int64_t>(dense.size()))
+                dense[static_cast<size_t>(i)] = range;
+            else
+                sparse[material] = range;
         }
     };
     template <typename Row>
@@ -177,9 +191,14 @@ private:
     struct Counters {
         bool ok = false;
         std::int64_t schema = 0, ledger = 0, warehouses = 0, orders = 0, items = 0, requests = 0;
+        std::optional<std::int64_t> lastChange; // newest entry of ALTERACAO_ESTOQUE (0: none; nothing: no list)
     };
     Counters readCounters();
     void dropLedger();
+    // Reads again the rows of the materials the ledger's list of changes names between the two
+    // versions; false when it cannot (a gap in the list, the whole ledger rewritten, too many
+    // materials): the caller then drops what was read.
+    bool catchUpLedger(const Counters& before, const Counters& now);
     bool buildNewest();
     bool buildWindow(std::int64_t firstDay);
     bool windowFrom(std::int64_t firstDay); // the rows from that day on are read (or false)
@@ -206,6 +225,8 @@ private:
     PerMaterial<Newest> m_newest;
     bool m_warehousesLoaded = false;
     std::unordered_map<std::int64_t, std::optional<double>> m_warehouseCompany; // NULL company: nullopt
+    std::int64_t m_caughtUpRows = 0; // rows added by catching up since the tables were read (the
+                                     // rows they replaced stay unused until the next full read)
 
     struct Window {
         bool built = false;
@@ -214,6 +235,8 @@ private:
         MaterialIndex index; // [first row, last row] of each material's chain
     } m_window;
     std::vector<WarehouseInfo> m_windowWarehouses;
+    std::unordered_map<std::int64_t, std::int32_t> m_windowWarehouseIndex; // code -> m_windowWarehouses
+    std::int32_t windowWarehouse(std::int64_t code);
     std::int64_t m_windowFrom = 0;        // first day (YYYYMMDD000000) of the rows read
     std::int64_t m_earliestAsked = 0;     // earliest first day asked under this version (0: none)
     std::uint64_t m_windowMisses = 0;     // calls that asked for earlier days than the rows read

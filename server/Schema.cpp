@@ -144,6 +144,43 @@ END;
 const char* const kLedgerTriggerNames[] = {"CONTA_CORRENTE_ESTOQUE_SALDO_INS", "CONTA_CORRENTE_ESTOQUE_SALDO_DEL",
                                            "CONTA_CORRENTE_ESTOQUE_SALDO_UPD"};
 
+// Version 4: the materials whose ledger rows changed, in the order of the changes, written by the
+// ledger's own triggers whoever writes it. A reader that kept figures read from the ledger reads
+// again only the materials listed after the last change it saw (the stock routines' tables). The
+// numbers are never reused (AUTOINCREMENT); the 100,000 newest changes are kept, so a reader
+// further behind finds a gap and reads everything again. A NULL material means the whole ledger
+// changed (a bulk load with the triggers suspended).
+constexpr long long kLedgerChangesKept = 100000;
+const char* kLedgerChangesTableDdl = R"(
+CREATE TABLE IF NOT EXISTS ALTERACAO_ESTOQUE (
+  SEQUENCIA INTEGER PRIMARY KEY AUTOINCREMENT,
+  CODIGO_MATERIAL INTEGER
+);
+)";
+std::string ledgerChangesTriggers() {
+    const std::string prune = "  DELETE FROM ALTERACAO_ESTOQUE WHERE SEQUENCIA <= (SELECT MAX(SEQUENCIA) FROM ALTERACAO_ESTOQUE) - " +
+                              std::to_string(kLedgerChangesKept) + ";\n";
+    return "CREATE TRIGGER IF NOT EXISTS CONTA_CORRENTE_ESTOQUE_ALTERACAO_INS AFTER INSERT ON CONTA_CORRENTE_ESTOQUE\n"
+           "BEGIN\n"
+           "  INSERT INTO ALTERACAO_ESTOQUE (CODIGO_MATERIAL) VALUES (NEW.CODIGO_MATERIAL);\n" +
+           prune +
+           "END;\n"
+           "CREATE TRIGGER IF NOT EXISTS CONTA_CORRENTE_ESTOQUE_ALTERACAO_DEL AFTER DELETE ON CONTA_CORRENTE_ESTOQUE\n"
+           "BEGIN\n"
+           "  INSERT INTO ALTERACAO_ESTOQUE (CODIGO_MATERIAL) VALUES (OLD.CODIGO_MATERIAL);\n" +
+           prune +
+           "END;\n"
+           "CREATE TRIGGER IF NOT EXISTS CONTA_CORRENTE_ESTOQUE_ALTERACAO_UPD AFTER UPDATE ON CONTA_CORRENTE_ESTOQUE\n"
+           "BEGIN\n"
+           "  INSERT INTO ALTERACAO_ESTOQUE (CODIGO_MATERIAL) VALUES (OLD.CODIGO_MATERIAL);\n"
+           "  INSERT INTO ALTERACAO_ESTOQUE (CODIGO_MATERIAL) SELECT NEW.CODIGO_MATERIAL\n"
+           "   WHERE NEW.CODIGO_MATERIAL IS NOT OLD.CODIGO_MATERIAL;\n" +
+           prune + "END;\n";
+}
+const char* const kLedgerChangesTriggerNames[] = {"CONTA_CORRENTE_ESTOQUE_ALTERACAO_INS",
+                                                  "CONTA_CORRENTE_ESTOQUE_ALTERACAO_DEL",
+                                                  "CONTA_CORRENTE_ESTOQUE_ALTERACAO_UPD"};
+
 // Version 3: a change counter per table the stock and purchasing routines read, moved by each
 // table's own triggers, so a reader can tell which of them changed since it last read them
 // (recording a request leaves what it read of the ledger valid).
@@ -228,6 +265,8 @@ void Schema::create(sqlite3* db, const SchemaOptions& options) {
     ddl += kNewestBalanceTableDdl;
     ddl += kNewestBalanceTriggers;
     ddl += changeCountersDdl();
+    ddl += kLedgerChangesTableDdl;
+    ddl += ledgerChangesTriggers();
 
     ddl += "INSERT INTO CONFIG_ZAVRA DEFAULT VALUES;\n";
     ddl += "INSERT INTO PARAMETRO_MATERIAIS DEFAULT VALUES;\n";
@@ -296,7 +335,8 @@ long long Schema::migrate(sqlite3* db) {
                          kDateShape + ") AND strftime('%Y-%m-%d %H:%M:%S', " + column + ") IS NOT NULL");
             changed += sqlite3_changes64(db);
         }
-        // Version 3: the ledger's day index and newest balances, filled from the ledger as it is.
+        // Versions 3 and 4: the ledger's day index and newest balances, filled from the ledger as it
+        // is, and the list of its changes.
         resumeLedgerUpkeep(db);
         for (const auto& m : errorMessages()) // messages added with this version
             exec(db, std::string("INSERT OR IGNORE INTO ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM, MENSAGEM_DETALHE) VALUES (") +
@@ -367,6 +407,13 @@ std::vector<std::string> Schema::problems(sqlite3* db) {
                 if (!triggersFound.count(counterTrigger(table, event)))
                     out.push_back("gatilho " + counterTrigger(table, event) + " ausente");
     }
+    if (countOf(db, "PRAGMA user_version") >= 4) {
+        if (!tablesFound.count("ALTERACAO_ESTOQUE"))
+            out.push_back("tabela ALTERACAO_ESTOQUE ausente");
+        for (const char* trigger : kLedgerChangesTriggerNames)
+            if (!triggersFound.count(trigger))
+                out.push_back(std::string("gatilho ") + trigger + " ausente");
+    }
     if (out.empty()) {
         if (countOf(db, "SELECT COUNT(*) FROM CONFIG_ZAVRA") != 1)
             out.push_back("ZAVRA.CONFIG_ZAVRA deve ter exatamente uma linha");
@@ -392,6 +439,8 @@ std::vector<std::string> Schema::problems(sqlite3* db) {
 void Schema::suspendLedgerUpkeep(sqlite3* db) {
     for (const char* trigger : kLedgerTriggerNames)
         exec(db, std::string("DROP TRIGGER IF EXISTS ") + trigger);
+    for (const char* trigger : kLedgerChangesTriggerNames)
+        exec(db, std::string("DROP TRIGGER IF EXISTS ") + trigger);
     for (const auto& event : kCountEvents)
         exec(db, "DROP TRIGGER IF EXISTS " + counterTrigger("CONTA_CORRENTE_ESTOQUE", event));
     exec(db, "DROP INDEX IF EXISTS CONTA_CORRENTE_ESTOQUE_DATA");
@@ -403,7 +452,11 @@ void Schema::resumeLedgerUpkeep(sqlite3* db) {
     exec(db, kNewestBalanceFill);
     exec(db, kNewestBalanceTriggers);
     exec(db, changeCountersDdl());
-    exec(db, "UPDATE VERSAO_DADOS SET VERSAO = VERSAO + 1 WHERE NOME = 'CONTA_CORRENTE_ESTOQUE'"); // rewritten in bulk
+    exec(db, kLedgerChangesTableDdl);
+    exec(db, ledgerChangesTriggers());
+    // Rewritten in bulk: every reader reads the whole ledger again.
+    exec(db, "UPDATE VERSAO_DADOS SET VERSAO = VERSAO + 1 WHERE NOME = 'CONTA_CORRENTE_ESTOQUE'");
+    exec(db, "INSERT INTO ALTERACAO_ESTOQUE (CODIGO_MATERIAL) VALUES (NULL)");
 }
 
 std::vector<std::pair<std::string, std::string>> Schema::tables() {

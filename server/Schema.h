@@ -19,7 +19,8 @@ class Schema {
 public:
     // 2: every DATE value is the text 'YYYY-MM-DD HH:MM:SS' (version 1 files may hold other shapes).
     // 3: the ledger has its day index and the table of newest balances with its triggers.
-    static constexpr int kVersion = 3;
+    // 4: the ledger's triggers write the materials they change to ALTERACAO_ESTOQUE.
+    static constexpr int kVersion = 4;
 
     // Creates everything on an empty database, in one transaction (nothing is left on failure).
     // A file database is switched to WAL mode. Throws zavra::db::DatabaseError.
@@ -35,14 +36,16 @@ public:
 
     // Brings a file of an older version to this one in one transaction: DATE values in another
     // shape SQLite can read ('YYYY-MM-DD', 'YYYY-MM-DDTHH:MM', a Julian day number, fractions of
-    // seconds) become 'YYYY-MM-DD HH:MM:SS'; the ledger gets its day index and newest balances.
+    // seconds) become 'YYYY-MM-DD HH:MM:SS'; the ledger gets its day index, newest balances and the
+    // list of changed materials.
     // Returns how many dates changed; a file already at this version is left alone (0). Throws
     // zavra::db::DatabaseError.
     static long long migrate(sqlite3* db);
 
     // For a bulk load of the ledger inside the caller's transaction: drops the ledger's day index and
-    // the triggers that keep the newest balances; resume creates them again and fills the newest
-    // balances from the ledger as it then is. Throws zavra::db::DatabaseError.
+    // the triggers that keep the newest balances and the list of changed materials; resume creates
+    // them again, fills the newest balances from the ledger as it then is and lists the ledger as
+    // changed whole. Throws zavra::db::DatabaseError.
     static void suspendLedgerUpkeep(sqlite3* db);
     static void resumeLedgerUpkeep(sqlite3* db);
 

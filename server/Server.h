@@ -44,9 +44,11 @@ enum class RoutineEvaluation {
 void setRoutineEvaluation(sqlite3* db, RoutineEvaluation mode);
 
 // How many times the routines of one handle read each of their tables since it opened (tests):
-// the newest balances, the ledger window, the open orders, the open requests.
+// the newest balances, the ledger window, the open orders, the open requests; and how many
+// materials' ledger rows they read again to catch up with changes.
 struct RoutineTableReads {
     int newest = 0, window = 0, orders = 0, requests = 0;
+    int caughtUp = 0;
 };
 RoutineTableReads routineTableReads(sqlite3* db);
 

@@ -6,8 +6,11 @@
 #include "RoutineModesSupport.h"
 
 #include "platform/db/Params.h"
+#include "server/Schema.h"
 
 #include <sqlite3.h>
+
+#include <functional>
 
 using namespace zavra::server::test;
 using zavra::server::Fixture;
@@ -232,10 +235,11 @@ TEST_P(RoutineModesWriters, AWriteReadsAgainOnlyTheTablesItChanged) {
                      "INSERT INTO ITEM_ORDEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_MATERIAL,"
                      " CODIGO_ALMOXARIFADO, QUANTIDADE, QUANTIDADE_RECEBIDA) VALUES (990030, 2099, 8, 9006, 901, 4, 1)",
          {0, 0, 1, 0}, {7, 0, 0, 3, 3, 2.25, 2, 4.5}},
+        // One material's rows are read again, not the ledger.
         {"the ledger", "INSERT INTO CONTA_CORRENTE_ESTOQUE (CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO,"
                        " QUANTIDADE_ENTRADA, VALOR_ENTRADA, QUANTIDADE_SAIDA, SALDO, CUSTO_MEDIO)"
                        " VALUES (9006, '2024-03-05 00:00:00', 901, 0, 0, 1.25, 5.75, 2)",
-         {1, 1, 0, 0}, {5.75, 1.25, 0, 3, 3, 2.25, 2, 3.25}},
+         {0, 0, 0, 0, 1}, {5.75, 1.25, 0, 3, 3, 2.25, 2, 3.25}},
         {"another table", "INSERT INTO ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM) VALUES ('ORA-99999', 'teste')",
          {0, 0, 0, 0}, {5.75, 1.25, 0, 3, 3, 2.25, 2, 3.25}},
     };
@@ -250,7 +254,74 @@ TEST_P(RoutineModesWriters, AWriteReadsAgainOnlyTheTablesItChanged) {
         EXPECT_EQ(after.window - before.window, step.more.window) << step.what;
         EXPECT_EQ(after.orders - before.orders, step.more.orders) << step.what;
         EXPECT_EQ(after.requests - before.requests, step.more.requests) << step.what;
+        EXPECT_EQ(after.caughtUp - before.caughtUp, step.more.caughtUp) << step.what;
     }
+}
+
+// A change to the ledger alone is caught up with: the rows of the materials it names are read
+// again, whatever the change (a row moved to another material, a material of a code far from the
+// others), and the figures are those of a full read. When the list of changes cannot say what
+// changed (a gap in it, the ledger rewritten in bulk, a file without the list), everything is read
+// again.
+TEST_P(RoutineModesWriters, ALedgerChangeReadsAgainOnlyTheMaterialsItNames) {
+    analyse("before");
+    analyse("before, again");
+    using Reads = zavra::server::RoutineTableReads;
+    auto step = [&](const std::string& what, const std::function<void()>& write, Reads more) {
+        const Reads before = zavra::server::routineTableReads(reader->handle());
+        write();
+        analyse(what);
+        const Reads after = zavra::server::routineTableReads(reader->handle());
+        if (GetParam() != RoutineEvaluation::SetAtATime)
+            return;
+        EXPECT_EQ(after.newest - before.newest, more.newest) << what;
+        EXPECT_EQ(after.window - before.window, more.window) << what;
+        EXPECT_EQ(after.orders - before.orders, more.orders) << what;
+        EXPECT_EQ(after.requests - before.requests, more.requests) << what;
+        EXPECT_EQ(after.caughtUp - before.caughtUp, more.caughtUp) << what;
+    };
+    auto sql = [&](const std::string& statements) { return [this, statements] { run(writer->handle(), statements); }; };
+    const std::string insert = "INSERT INTO CONTA_CORRENTE_ESTOQUE (CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO,"
+                               " QUANTIDADE_ENTRADA, VALOR_ENTRADA, QUANTIDADE_SAIDA, SALDO, CUSTO_MEDIO) VALUES ";
+
+    step("a new row", sql(insert + "(9006, '2024-03-07 12:00:00', 901, 0, 0, 0.5, 6.5, 2)"), {0, 0, 0, 0, 1});
+    step("the row moved to another material",
+         sql("UPDATE CONTA_CORRENTE_ESTOQUE SET CODIGO_MATERIAL = 9005"
+             " WHERE CODIGO_MATERIAL = 9006 AND DATA_SALDO = '2024-03-07 12:00:00'"),
+         {0, 0, 0, 0, 2});
+    step("a material of a code far from the others",
+         sql("CREATE TEMP TABLE NOVO_MATERIAL AS SELECT * FROM MATERIAL WHERE CODIGO_MATERIAL = 9006;"
+             "UPDATE NOVO_MATERIAL SET CODIGO_MATERIAL = 5000000, NOME = 'MATERIAL DE CODIGO DISTANTE';"
+             "INSERT INTO MATERIAL SELECT * FROM NOVO_MATERIAL;"
+             "CREATE TEMP TABLE NOVO_ESTOQUE AS SELECT * FROM ESTOQUE WHERE CODIGO_MATERIAL = 9006;"
+             "UPDATE NOVO_ESTOQUE SET CODIGO_MATERIAL = 5000000;"
+             "INSERT INTO ESTOQUE SELECT * FROM NOVO_ESTOQUE;"
+             "DROP TABLE NOVO_MATERIAL; DROP TABLE NOVO_ESTOQUE;" +
+             insert + "(5000000, '2024-02-20 00:00:00', 901, 4, 8, 0, 4, 2), (5000000, '2024-03-04 00:00:00', 901, 0, 0, 1.5, 2.5, 2)"),
+         {0, 0, 0, 0, 1});
+    EXPECT_NE(rowOf(analyse("the far material is listed"), 5000000), nullptr);
+    step("a gap in the list of changes",
+         sql("UPDATE CONTA_CORRENTE_ESTOQUE SET SALDO = SALDO WHERE CODIGO_MATERIAL = 9006;"
+             "UPDATE CONTA_CORRENTE_ESTOQUE SET SALDO = SALDO WHERE CODIGO_MATERIAL = 9005;"
+             "DELETE FROM ALTERACAO_ESTOQUE WHERE SEQUENCIA = (SELECT MAX(SEQUENCIA) FROM ALTERACAO_ESTOQUE) - 1"),
+         {1, 1, 0, 0, 0});
+    step("the ledger rewritten in bulk",
+         [&] {
+             run(writer->handle(), "BEGIN");
+             zavra::server::Schema::suspendLedgerUpkeep(writer->handle());
+             run(writer->handle(), "UPDATE CONTA_CORRENTE_ESTOQUE SET QUANTIDADE_SAIDA = QUANTIDADE_SAIDA + 0.25,"
+                                   " SALDO = SALDO - 0.25 WHERE CODIGO_MATERIAL = 9006 AND DATA_SALDO >= '2024-02-05'");
+             zavra::server::Schema::resumeLedgerUpkeep(writer->handle());
+             run(writer->handle(), "COMMIT");
+         },
+         {1, 1, 1, 1, 0}); // its triggers and index made again: a schema change, so everything
+    // A file of version 3 has no list: taking it away changes the schema (everything is read
+    // again), and then each change reads the ledger again.
+    step("the list taken away",
+         sql("DROP TRIGGER CONTA_CORRENTE_ESTOQUE_ALTERACAO_INS; DROP TRIGGER CONTA_CORRENTE_ESTOQUE_ALTERACAO_UPD;"
+             "DROP TRIGGER CONTA_CORRENTE_ESTOQUE_ALTERACAO_DEL; DROP TABLE ALTERACAO_ESTOQUE"),
+         {1, 1, 1, 1, 0});
+    step("a change without the list", sql(insert + "(9006, '2024-03-09 00:00:00', 901, 2, 4, 0, 8.5, 2)"), {1, 1, 0, 0, 0});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, RoutineModesWriters,

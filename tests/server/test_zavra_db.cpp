@@ -111,7 +111,7 @@ TEST_F(ZavraDb, CheckMigratesDatesOfAnOlderFileAndReportsImpossibleOnes) {
     sqlite3_close(h);
     Outcome check = zavraDb("check " + db);
     EXPECT_EQ(check.code, 0) << check.err;
-    EXPECT_NE(check.out.find("migração do esquema 1 para 3: 3 data(s) convertida(s)"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("migração do esquema 1 para 4: 3 data(s) convertida(s)"), std::string::npos) << check.out;
     sqlite3_open(db.c_str(), &h);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(h, "SELECT DATA_ABERTURA || '|' || DATA_PRE_ENCERRAMENTO || '|' || DATA_ENCERRAMENTO FROM ORDEM_SERVICO",
@@ -138,6 +138,9 @@ TEST_F(ZavraDb, CheckGivesAVersion2FileTheLedgerDayIndexAndNewestBalances) {
                                           "DROP TRIGGER CONTA_CORRENTE_ESTOQUE_SALDO_DEL;"
                                           "DROP TRIGGER CONTA_CORRENTE_ESTOQUE_SALDO_UPD;"
                                           "DROP TABLE ULTIMO_SALDO_ESTOQUE; DROP INDEX CONTA_CORRENTE_ESTOQUE_DATA;"
+                                          "DROP TRIGGER CONTA_CORRENTE_ESTOQUE_ALTERACAO_INS;"
+                                          "DROP TRIGGER CONTA_CORRENTE_ESTOQUE_ALTERACAO_DEL;"
+                                          "DROP TRIGGER CONTA_CORRENTE_ESTOQUE_ALTERACAO_UPD; DROP TABLE ALTERACAO_ESTOQUE;"
                                           "PRAGMA user_version = 2;"),
               "");
     sqlite3_close(h);
@@ -146,7 +149,7 @@ TEST_F(ZavraDb, CheckGivesAVersion2FileTheLedgerDayIndexAndNewestBalances) {
     EXPECT_EQ(stats.code, 0) << stats.err;
     Outcome check = zavraDb("check " + db);
     EXPECT_EQ(check.code, 0) << check.err;
-    EXPECT_NE(check.out.find("migração do esquema 2 para 3"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("migração do esquema 2 para 4"), std::string::npos) << check.out;
     sqlite3_open(db.c_str(), &h);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(h,
@@ -160,6 +163,21 @@ TEST_F(ZavraDb, CheckGivesAVersion2FileTheLedgerDayIndexAndNewestBalances) {
     EXPECT_EQ(sqlite3_column_int(st, 1), 0);
     sqlite3_finalize(st);
     EXPECT_NE(check.out.find("OK    saldos mais recentes conferem com o razão de estoque"), std::string::npos) << check.out;
+    // The ledger's changes are listed from then on: the migration lists the whole ledger (NULL),
+    // each later change its material.
+    ASSERT_EQ(zavra::server::test::run(h, "UPDATE CONTA_CORRENTE_ESTOQUE SET SALDO = SALDO WHERE CODIGO_MATERIAL ="
+                                          " (SELECT MIN(CODIGO_MATERIAL) FROM CONTA_CORRENTE_ESTOQUE)"),
+              "");
+    sqlite3_prepare_v2(h,
+                       "SELECT group_concat(IFNULL(CODIGO_MATERIAL, 'todos'), ' ') FROM (SELECT DISTINCT CODIGO_MATERIAL"
+                       "  FROM ALTERACAO_ESTOQUE ORDER BY SEQUENCIA)"
+                       " UNION ALL SELECT MIN(CODIGO_MATERIAL) FROM CONTA_CORRENTE_ESTOQUE",
+                       -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const std::string listed = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(listed, "todos " + std::to_string(sqlite3_column_int64(st, 0)));
+    sqlite3_finalize(st);
     // A newest balance written around the triggers is reported.
     ASSERT_EQ(zavra::server::test::run(h, "UPDATE ULTIMO_SALDO_ESTOQUE SET SALDO = SALDO + 1 WHERE CODIGO_MATERIAL ="
                                           " (SELECT MIN(CODIGO_MATERIAL) FROM ULTIMO_SALDO_ESTOQUE)"),
