@@ -95,8 +95,11 @@ void indexRanges(const std::vector<std::tuple<std::int64_t, std::uint32_t, std::
         low = std::min(low, std::get<0>(r));
         high = std::max(high, std::get<0>(r));
     }
-    // Dense when the codes span little more than the materials (a hash table for scattered codes).
-    if (static_cast<std::uint64_t>(high - low) <= 4 * ranges.size() + 4096) {
+    // Dense when the codes span little more than the materials, or few enough codes that the array
+    // stays small (a quarter of a million codes: 2 MB); a hash table for scattered codes. The open
+    // orders and requests name a few thousand materials spread over the whole catalogue: an array
+    // lookup there is a fraction of a hash lookup.
+    if (static_cast<std::uint64_t>(high - low) <= 4 * ranges.size() + (1u << 18)) {
         index.base = low;
         index.dense.assign(static_cast<size_t>(high - low + 1), {0, 0});
         for (const auto& [material, begin, end] : ranges)
