@@ -3,6 +3,7 @@
 // folder and reused, and painting a window as the screen would. Header-only; benchmarks only.
 #include "server/CalendarDay.h"
 #include "server/DatabaseTool.h"
+#include "server/Schema.h"
 
 #include <QApplication>
 #include <QDate>
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QWidget>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +22,24 @@
 namespace zavra::bench {
 
 // The demo file "zavra-bench-<name>-<materials>.db" with today's date, created when missing (the
-// first run pays for it and says so).
+// first run pays for it and says so). A file kept from an older build is first brought to the
+// current schema, as zavra-db check would, so it is measured as the program would run on it.
 inline std::string demoFile(const char* name, int materials) {
     const std::string path =
         QDir::temp().filePath(QStringLiteral("zavra-bench-%1-%2.db").arg(QLatin1String(name)).arg(materials)).toStdString();
-    if (QFileInfo::exists(QString::fromStdString(path)))
+    if (QFileInfo::exists(QString::fromStdString(path))) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            try {
+                server::Schema::migrate(db);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
+                std::exit(1);
+            }
+        }
+        sqlite3_close(db);
         return path;
+    }
     server::InitOptions init;
     init.demo = true;
     init.materials = materials;

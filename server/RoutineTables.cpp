@@ -256,6 +256,20 @@ bool RoutineTables::loadWarehouses() {
     return m_warehousesLoaded;
 }
 
+template <typename Query>
+bool RoutineTables::newestFrom(const Query& q, int column, Newest& out) const {
+    const auto date = dateKey(q.text(column + 1), q.bytes(column + 1));
+    if (!q.isInteger(column) || !date || !q.isNumber(column + 2) || !q.isNumber(column + 3))
+        return false;
+    const auto company = m_warehouseCompany.find(q.integer(column));
+    const bool registered = company != m_warehouseCompany.end();
+    out = Newest{q.integer(column), *date, q.real(column + 2), q.real(column + 3), registered,
+                 registered ? company->second.value_or(0.0) : 0.0, {}};
+    std::memcpy(out.dateText, q.text(column + 1), 19);
+    out.dateText[19] = '\0';
+    return true;
+}
+
 bool RoutineTables::buildNewest() {
     if (m_newest.failed || !loadWarehouses())
         return false;
@@ -267,16 +281,8 @@ bool RoutineTables::buildNewest() {
         return false; // a file of an older version: no newest-row table
     Grouped<Newest> read(m_newest.rows);
     while (q.next()) {
-        const auto date = dateKey(q.text(2), q.bytes(2));
-        if (!q.isInteger(0) || !q.isInteger(1) || !date || !q.isNumber(3) || !q.isNumber(4))
-            return false;
-        const auto company = m_warehouseCompany.find(q.integer(1));
-        const bool registered = company != m_warehouseCompany.end();
-        Newest n{q.integer(1), *date, q.real(3), q.real(4), registered,
-                 registered ? company->second.value_or(0.0) : 0.0, {}};
-        std::memcpy(n.dateText, q.text(2), 19);
-        n.dateText[19] = '\0';
-        if (!read.add(q.integer(0), n))
+        Newest n;
+        if (!q.isInteger(0) || !newestFrom(q, 1, n) || !read.add(q.integer(0), n))
             return false;
     }
     if (q.failed())
@@ -444,15 +450,9 @@ bool RoutineTables::catchUpLedger(const Counters& before, const Counters& now) {
             newest.bind(1, material);
             const auto begin = static_cast<std::uint32_t>(m_newest.rows.size());
             while (newest.next()) {
-                const auto date = dateKey(newest.text(1), newest.bytes(1));
-                if (!newest.isInteger(0) || !date || !newest.isNumber(2) || !newest.isNumber(3))
+                Newest n;
+                if (!newestFrom(newest, 0, n))
                     return false;
-                const auto company = m_warehouseCompany.find(newest.integer(0));
-                const bool registered = company != m_warehouseCompany.end();
-                Newest n{newest.integer(0), *date, newest.real(2), newest.real(3), registered,
-                         registered ? company->second.value_or(0.0) : 0.0, {}};
-                std::memcpy(n.dateText, newest.text(1), 19);
-                n.dateText[19] = '\0';
                 m_newest.rows.push_back(n);
             }
             if (newest.failed() || m_newest.rows.size() > std::numeric_limits<std::uint32_t>::max())

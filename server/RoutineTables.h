@@ -200,6 +200,10 @@ private:
     // materials): the caller then drops what was read.
     bool catchUpLedger(const Counters& before, const Counters& now);
     bool buildNewest();
+    // The newest-balance row of a query whose columns from `column` on are warehouse, date,
+    // balance and unit cost (false: not of the stored shape; the tables then give way).
+    template <typename Query>
+    bool newestFrom(const Query& q, int column, Newest& out) const;
     bool buildWindow(std::int64_t firstDay);
     bool windowFrom(std::int64_t firstDay); // the rows from that day on are read (or false)
     // Adds up the material's window rows of the days from..to in their order (false: the window
