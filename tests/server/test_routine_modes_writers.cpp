@@ -215,8 +215,8 @@ TEST_P(RoutineModesWriters, AChangeInOneWarehouseMovesOnlyItsOwnBalance) {
 }
 
 // Each table the routines read has its own change counter: a write to one of them makes the next
-// analysis read that table again and nothing else, and the figure it feeds moves; a write to any
-// other table keeps everything.
+// analysis read that table again (the ledger: the rows of the material written) and nothing else,
+// and the figure it feeds moves; a write to any other table keeps everything.
 TEST_P(RoutineModesWriters, AWriteReadsAgainOnlyTheTablesItChanged) {
     expectFigures(analyse("before"), {7, 0, 0, 0, 0, 0, 2, 4.5}, "before");
     struct Step {
