@@ -2,6 +2,7 @@
 
 #include "platform/db/Connections.h"
 #include "platform/db/DatabaseError.h"
+#include "platform/db/sql/Quoting.h"
 #include "platform/db/sql/Translator.h"
 #include "server/DemoData.h"
 #include "server/Schema.h"
@@ -22,6 +23,8 @@
 #include <set>
 
 namespace zavra::server {
+
+using db::sql::quotedName;
 
 namespace {
 
@@ -107,8 +110,6 @@ std::string numberText(double v) {
     return std::string(buf, r.ptr);
 }
 
-std::string quoted(const std::string& name) { return '"' + name + '"'; }
-
 // One side of a copy.
 class Endpoint {
 public:
@@ -179,7 +180,7 @@ public:
         // Emptied children first; PARAMETRO_SERVIDOR, loaded last, goes first so the posting check
         // stays off while the requests arrive.
         for (auto t = tables.rbegin(); t != tables.rend(); ++t)
-            exec("DELETE FROM " + quoted(t->name));
+            exec("DELETE FROM " + quotedName(t->name));
     }
     void endLoad() override {
         Schema::resumeLedgerUpkeep(m_db);
@@ -191,7 +192,7 @@ public:
     }
 
     void read(const Table& t, const std::function<void(const Row&)>& each) override {
-        Statement s(m_db, "SELECT " + columnList(t) + " FROM " + quoted(t.name));
+        Statement s(m_db, "SELECT " + columnList(t) + " FROM " + quotedName(t.name));
         Row row(t.columns.size());
         while (s.step()) {
             for (size_t i = 0; i < t.columns.size(); ++i) {
@@ -218,7 +219,7 @@ public:
 
     void beginTable(const Table& t) override {
         m_table = &t;
-        std::string sql = "INSERT INTO " + quoted(t.name) + " (" + columnList(t) + ") VALUES (";
+        std::string sql = "INSERT INTO " + quotedName(t.name) + " (" + columnList(t) + ") VALUES (";
         for (size_t i = 0; i < t.columns.size(); ++i)
             sql += (i ? ", ?" : "?") + std::to_string(i + 1);
         sql += ")";
@@ -270,8 +271,8 @@ public:
         std::string sql = "SELECT COUNT(*)";
         for (const auto& c : t.columns)
             if (c.numeric())
-                sql += ", TOTAL(" + quoted(c.name) + ")";
-        Statement s(m_db, sql + " FROM " + quoted(t.name));
+                sql += ", TOTAL(" + quotedName(c.name) + ")";
+        Statement s(m_db, sql + " FROM " + quotedName(t.name));
         Totals out;
         if (s.step()) {
             out.rows = sqlite3_column_int64(s.get(), 0);
@@ -320,7 +321,7 @@ private:
     static std::string columnList(const Table& t) {
         std::string out;
         for (const auto& c : t.columns)
-            out += (out.empty() ? "" : ", ") + quoted(c.name);
+            out += (out.empty() ? "" : ", ") + quotedName(c.name);
         return out;
     }
     void exec(const std::string& sql) {
@@ -479,7 +480,7 @@ public:
     void read(const Table& t, const std::function<void(const Row&)>& each) override {
         std::string select = "SELECT ";
         for (size_t i = 0; i < t.columns.size(); ++i)
-            select += (i ? ", " : "") + quoted(t.columns[i].name);
+            select += (i ? ", " : "") + quotedName(t.columns[i].name);
         select += " FROM " + qualified(t);
         Result r(PQexec(m_conn, ("COPY (" + select + ") TO STDOUT").c_str()));
         check(r, PGRES_COPY_OUT, "COPY " + t.name);
@@ -506,7 +507,7 @@ public:
         m_table = &t;
         std::string sql = "COPY " + qualified(t) + " (";
         for (size_t i = 0; i < t.columns.size(); ++i)
-            sql += (i ? ", " : "") + quoted(t.columns[i].name);
+            sql += (i ? ", " : "") + quotedName(t.columns[i].name);
         sql += ") FROM STDIN";
         Result r(PQexec(m_conn, sql.c_str()));
         check(r, PGRES_COPY_IN, "COPY " + t.name);
@@ -542,7 +543,7 @@ public:
         std::string sql = "SELECT count(*)";
         for (const auto& c : t.columns)
             if (c.numeric())
-                sql += ", coalesce(sum(" + quoted(c.name) + "), 0)::float8";
+                sql += ", coalesce(sum(" + quotedName(c.name) + "), 0)::float8";
         Result r(PQexec(m_conn, (sql + " FROM " + qualified(t)).c_str()));
         check(r, PGRES_TUPLES_OK, "totais de " + t.name);
         Totals out;
@@ -580,7 +581,7 @@ private:
             s.pop_back();
         return s;
     }
-    static std::string qualified(const Table& t) { return quoted(t.schema) + "." + quoted(t.name); }
+    static std::string qualified(const Table& t) { return quotedName(t.schema) + "." + quotedName(t.name); }
     static std::string toHex(const std::string& bytes) {
         static const char digits[] = "0123456789abcdef";
         std::string out;

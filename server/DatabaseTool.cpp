@@ -5,6 +5,7 @@
 
 #include "platform/db/DatabaseError.h"
 #include "platform/db/SqliteFile.h"
+#include "platform/db/sql/Quoting.h"
 #include "platform/db/sql/Translator.h"
 #include "server/DatabaseFiles.h"
 #include "server/DemoData.h"
@@ -21,6 +22,8 @@
 #include <unistd.h>
 
 namespace zavra::server {
+
+using db::sql::stringLiteral;
 
 namespace {
 
@@ -87,16 +90,6 @@ Value query(sqlite3* db, const std::string& sql) {
     }
     sqlite3_finalize(stmt);
     return v;
-}
-
-std::string sqlText(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
 }
 
 // Empty when the integrity pragma says "ok" and the schema is complete; else the first problem.
@@ -286,7 +279,7 @@ int DatabaseTool::check(const std::string& file, std::ostream& out, std::ostream
         Value material = query(h.get(), "SELECT IFNULL(MIN(CODIGO_MATERIAL), 0) FROM MATERIAL");
         const std::string m = material.text.empty() ? "0" : material.text;
         Value newest = query(h.get(), "SELECT MAX(DATA_SALDO) FROM CONTA_CORRENTE_ESTOQUE");
-        const std::string day = sqlText(newest.text.empty() ? "2024-01-31 00:00:00" : newest.text);
+        const std::string day = stringLiteral(newest.text.empty() ? "2024-01-31 00:00:00" : newest.text);
         // Every routine once, with the first material and a fixed date.
         const std::pair<const char*, std::string> calls[] = {
             {"ZAVRA.PKG_ZAVRA.SET_EMPRESA", "ZAVRA__PKG_ZAVRA__SET_EMPRESA(0)"},

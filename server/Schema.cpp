@@ -1,6 +1,7 @@
 #include "server/Schema.h"
 
 #include "platform/db/DatabaseError.h"
+#include "platform/db/sql/Quoting.h"
 #include "server/ConnectionState.h"
 #include "server/PasswordHash.h"
 #include "server/SchemaCatalog.h"
@@ -10,6 +11,8 @@
 #include <set>
 
 namespace zavra::server {
+
+using db::sql::stringLiteral;
 
 namespace {
 
@@ -21,16 +24,6 @@ void exec(sqlite3* db, const std::string& sql) {
         sqlite3_free(error);
         throw db::DatabaseError(message);
     }
-}
-
-std::string quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
 }
 
 std::string columnDdl(const ColumnSpec& c) {
@@ -204,7 +197,6 @@ std::string changeCountersDdl() {
     return ddl;
 }
 
-
 std::set<std::string> namesOf(sqlite3* db, const char* type) {
     std::set<std::string> out;
     sqlite3_stmt* stmt = nullptr;
@@ -274,11 +266,11 @@ void Schema::create(sqlite3* db, const SchemaOptions& options) {
     ddl += "INSERT INTO PARAMETRO_SERVIDOR (NOME, VALOR, DESCRICAO) VALUES ('CTB_ONLINE', '0', "
            "'1 = verificar a contabilização on-line ao gravar solicitações de compra');\n";
     for (const auto& m : errorMessages())
-        ddl += std::string("INSERT INTO ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM, MENSAGEM_DETALHE) VALUES (") + quote(m.code) + ", "
-               + quote(m.text) + ", " + (m.detail ? quote(m.detail) : "NULL") + ");\n";
+        ddl += std::string("INSERT INTO ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM, MENSAGEM_DETALHE) VALUES (") + stringLiteral(m.code) + ", "
+               + stringLiteral(m.text) + ", " + (m.detail ? stringLiteral(m.detail) : "NULL") + ");\n";
     const PasswordHash::Record role = PasswordHash::make(options.rolePassword, options.passwordIterations);
-    ddl += "INSERT INTO PAPEL (NOME, SAL, HASH_SENHA, ITERACOES) VALUES ('ZAVRA_USER', " + quote(role.saltHex) + ", "
-           + quote(role.hashHex) + ", " + std::to_string(role.iterations) + ");\n";
+    ddl += "INSERT INTO PAPEL (NOME, SAL, HASH_SENHA, ITERACOES) VALUES ('ZAVRA_USER', " + stringLiteral(role.saltHex) + ", "
+           + stringLiteral(role.hashHex) + ", " + std::to_string(role.iterations) + ");\n";
     ddl += "PRAGMA user_version = " + std::to_string(kVersion) + ";\n";
     ddl += "PRAGMA application_id = 1514296897;\n"; // 'ZAVA'
     ddl += "COMMIT;\n";
@@ -340,7 +332,7 @@ long long Schema::migrate(sqlite3* db) {
         resumeLedgerUpkeep(db);
         for (const auto& m : errorMessages()) // messages added with this version
             exec(db, std::string("INSERT OR IGNORE INTO ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM, MENSAGEM_DETALHE) VALUES (") +
-                         quote(m.code) + ", " + quote(m.text) + ", " + (m.detail ? quote(m.detail) : "NULL") + ")");
+                         stringLiteral(m.code) + ", " + stringLiteral(m.text) + ", " + (m.detail ? stringLiteral(m.detail) : "NULL") + ")");
         exec(db, "PRAGMA user_version = " + std::to_string(kVersion));
         exec(db, "COMMIT");
         return changed;

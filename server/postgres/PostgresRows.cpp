@@ -3,6 +3,7 @@
 #include "server/postgres/PostgresServer.h"
 
 #include "platform/db/DatabaseError.h"
+#include "platform/db/sql/Quoting.h"
 #include "server/ConnectionState.h"
 #include "server/SchemaCatalog.h"
 
@@ -13,6 +14,8 @@
 #include <memory>
 
 namespace zavra::server::postgres {
+
+using db::sql::quotedName;
 
 namespace {
 
@@ -28,8 +31,6 @@ void exec(pg_conn* c, const std::string& sql) {
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         fail(c, r.get());
 }
-
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // One value in COPY's text format.
 void appendValue(std::string& out, sqlite3_stmt* s, int i) {
@@ -77,7 +78,7 @@ void copyTable(sqlite3* from, pg_conn* to, const TableSpec& t) {
         if (col.extra.find("GENERATED") != std::string::npos)
             continue;
         names += (names.empty() ? "" : ", ") + col.name;
-        pgNames += (pgNames.empty() ? "" : ", ") + quoted(col.name);
+        pgNames += (pgNames.empty() ? "" : ", ") + quotedName(col.name);
     }
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(from, ("SELECT " + names + " FROM " + t.name).c_str(), -1, &raw, nullptr);
@@ -85,7 +86,7 @@ void copyTable(sqlite3* from, pg_conn* to, const TableSpec& t) {
         throw db::DatabaseError(oracleMessageFor(from, rc));
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> select(raw, &sqlite3_finalize);
 
-    Result start(PQexec(to, ("COPY " + quoted(t.schema) + "." + quoted(t.name) + " (" + pgNames + ") FROM STDIN").c_str()),
+    Result start(PQexec(to, ("COPY " + quotedName(t.schema) + "." + quotedName(t.name) + " (" + pgNames + ") FROM STDIN").c_str()),
                  &PQclear);
     if (PQresultStatus(start.get()) != PGRES_COPY_IN)
         fail(to, start.get());
@@ -138,7 +139,7 @@ void copyRows(sqlite3* from, pg_conn* to) {
         }
         std::string all;
         for (const auto& t : schemaTables())
-            all += (all.empty() ? "" : ", ") + quoted(t.schema) + "." + quoted(t.name);
+            all += (all.empty() ? "" : ", ") + quotedName(t.schema) + "." + quotedName(t.name);
         exec(to, "TRUNCATE " + all);
         auto serverTriggers = [&](const char* state) {
             for (const char* table : {"\"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\"", "\"ZAVRA\".\"CONFIG_ZAVRA\"",

@@ -4,6 +4,7 @@
 #include "server/postgres/PostgresServer.h"
 
 #include "platform/db/DatabaseError.h"
+#include "platform/db/sql/Quoting.h"
 #include "server/PasswordHash.h"
 #include "server/Server.h"
 #include "server/SchemaCatalog.h"
@@ -17,6 +18,9 @@
 #include <set>
 
 namespace zavra::server::postgres {
+
+using db::sql::quotedName;
+using db::sql::stringLiteral;
 
 namespace {
 
@@ -54,18 +58,7 @@ Result execParams(pg_conn* c, const std::string& sql, const std::vector<const ch
     return r;
 }
 
-std::string literal(const std::string& text) {
-    std::string out = "'";
-    for (char ch : text) {
-        out += ch;
-        if (ch == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
-
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
-std::string qualified(const std::string& schema, const std::string& name) { return quoted(schema) + "." + quoted(name); }
+std::string qualified(const std::string& schema, const std::string& name) { return quotedName(schema) + "." + quotedName(name); }
 
 // The catalog's clauses are written for the file with unquoted upper-case names; on PostgreSQL
 // every name is quoted (the conventions keep Oracle's upper-case names).
@@ -88,7 +81,7 @@ std::string quoteNames(const std::string& sql) {
             while (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_'))
                 ++end;
             const std::string word = sql.substr(i, end - i);
-            out += keywords.count(word) ? word : quoted(word);
+            out += keywords.count(word) ? word : quotedName(word);
             i = end;
         } else {
             out += ch;
@@ -120,10 +113,10 @@ std::string columnDdl(const ColumnSpec& c) {
         extra.erase(at, 15);
     if (auto at = extra.find(" VIRTUAL"); at != std::string::npos)
         extra.replace(at, 8, " STORED");
-    std::string ddl = quoted(c.name) + " " + type + (extra.empty() ? "" : " " + quoteNames(extra));
+    std::string ddl = quotedName(c.name) + " " + type + (extra.empty() ? "" : " " + quoteNames(extra));
     if (c.type == "VARCHAR2" && !isGenerated(c))
-        ddl += " CONSTRAINT " + quoted("LEN$" + c.name + "$" + std::to_string(c.length)) + " CHECK (char_length(" +
-               quoted(c.name) + ") <= " + std::to_string(c.length) + ")";
+        ddl += " CONSTRAINT " + quotedName("LEN$" + c.name + "$" + std::to_string(c.length)) + " CHECK (char_length(" +
+               quotedName(c.name) + ") <= " + std::to_string(c.length) + ")";
     return ddl;
 }
 
@@ -165,7 +158,7 @@ std::string rowsDdl() {
                       " '1 = verificar a contabilização on-line ao gravar solicitações de compra');\n";
     for (const auto& m : errorMessages())
         ddl += "INSERT INTO \"ZAVRA\".\"ERRO_MENSAGEM\" (\"CODIGO_ERRO\", \"MENSAGEM\", \"MENSAGEM_DETALHE\") VALUES (" +
-               literal(m.code) + ", " + literal(m.text) + ", " + (m.detail ? literal(m.detail) : "NULL") + ");\n";
+               stringLiteral(m.code) + ", " + stringLiteral(m.text) + ", " + (m.detail ? stringLiteral(m.detail) : "NULL") + ");\n";
     return ddl;
 }
 
@@ -173,16 +166,16 @@ std::string rowsDdl() {
 std::string grantsDdl() {
     std::string ddl = "SELECT pg_advisory_xact_lock(hashtext('zavra-server-group-role'));\n"
                       "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + std::string(kGroupRole) +
-                      "') THEN CREATE ROLE " + quoted(kGroupRole) + " NOLOGIN; END IF; END $$;\n";
+                      "') THEN CREATE ROLE " + quotedName(kGroupRole) + " NOLOGIN; END IF; END $$;\n";
     for (const char* schema : kSchemas) {
-        ddl += "GRANT USAGE ON SCHEMA " + quoted(schema) + " TO " + quoted(kGroupRole) + ";\n";
-        ddl += "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA " + quoted(schema) + " TO " + quoted(kGroupRole) + ";\n";
-        ddl += "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA " + quoted(schema) + " TO " + quoted(kGroupRole) + ";\n";
+        ddl += "GRANT USAGE ON SCHEMA " + quotedName(schema) + " TO " + quotedName(kGroupRole) + ";\n";
+        ddl += "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA " + quotedName(schema) + " TO " + quotedName(kGroupRole) + ";\n";
+        ddl += "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA " + quotedName(schema) + " TO " + quotedName(kGroupRole) + ";\n";
     }
     // The role hashes are read by SET_ROLE alone; the per-session rows through their views alone.
     ddl += "REVOKE ALL ON \"ZAVRA\".\"PAPEL\", \"ZAVRA\".\"ZAVRA_SESSION_LINHAS\","
-           " \"ZAVRA_FIS\".\"INCONSISTENCIA_CONTABILIZACAO_LINHAS\" FROM " + quoted(kGroupRole) + ";\n";
-    ddl += "GRANT USAGE, SELECT ON SEQUENCE \"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\" TO " + quoted(kGroupRole) + ";\n";
+           " \"ZAVRA_FIS\".\"INCONSISTENCIA_CONTABILIZACAO_LINHAS\" FROM " + quotedName(kGroupRole) + ";\n";
+    ddl += "GRANT USAGE, SELECT ON SEQUENCE \"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\" TO " + quotedName(kGroupRole) + ";\n";
     return ddl;
 }
 
@@ -199,7 +192,7 @@ std::string routineName(const std::string& oracleName) {
     const std::string name = upperAscii(oracleName);
     const size_t dot = name.find('.');
     if (dot == std::string::npos)
-        return quoted(name);
+        return quotedName(name);
     std::string rest = name.substr(dot + 1);
     for (size_t at; (at = rest.find('.')) != std::string::npos;)
         rest.replace(at, 1, "__");
@@ -217,10 +210,10 @@ void install(pg_conn* c, const InstallOptions& options) {
         exec(c, "CREATE EXTENSION IF NOT EXISTS orafce; CREATE EXTENSION IF NOT EXISTS pgcrypto");
         Result where = exec(c, "SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace"
                                " WHERE e.extname = 'pgcrypto'");
-        const std::string pgcrypto = quoted(PQgetvalue(where.get(), 0, 0));
+        const std::string pgcrypto = quotedName(PQgetvalue(where.get(), 0, 0));
         std::string ddl;
         for (const char* schema : kSchemas)
-            ddl += "CREATE SCHEMA " + quoted(schema) + ";\n";
+            ddl += "CREATE SCHEMA " + quotedName(schema) + ";\n";
         exec(c, ddl + tablesDdl());
         std::string routines = kRoutinesSql;
         for (size_t at; (at = routines.find("@PGCRYPTO@")) != std::string::npos;)

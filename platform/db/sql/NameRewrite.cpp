@@ -2,6 +2,7 @@
 
 #include "platform/db/SqliteExtension.h"
 #include "platform/db/sql/OracleErrors.h"
+#include "platform/db/sql/Quoting.h"
 
 namespace zavra::db::sql {
 
@@ -10,16 +11,6 @@ bool isNamePart(const Node& n) { return n.isLeaf(Token::Kind::Word) || n.isLeaf(
 
 Nodes call(const std::string& name, std::vector<Nodes> args, const std::string& lead) {
     return makeCall(name, std::move(args), lead);
-}
-
-std::string quoted(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
 }
 
 // Every word of a dotted name as a quoted name (the case Oracle reads it in).
@@ -117,7 +108,7 @@ void NameRewrite::applyExpression(Nodes& seq, const Catalog& catalog, Dialect di
             if (pg) {
                 name.clear();
                 for (size_t k = 0; k + 1 < count; ++k)
-                    name += (k > 0 ? "." : "") + quoted(parts[k]);
+                    name += (k > 0 ? "." : "") + quotedName(parts[k]);
             }
             Node seqName = makeLeaf(Token::Kind::String, name, "");
             replace(call(parts.back(), {{seqName}}, lead));
