@@ -123,26 +123,10 @@ std::string trimmed(std::string s) {
 } // namespace
 
 // One statement text: its translation and, per step, the prepared statements by shape of values.
-struct PostgresConnection::Entry {
-    sql::Translation translation;
-    std::vector<SqliteStatementKind> kinds;
+struct PostgresConnection::Entry : TranslationEntry {
     std::vector<std::unordered_map<std::string, std::string>> prepared; // per step: shape -> name
-    std::vector<std::string> secrets;
-    quint64 lastUse = 0;
 
-    explicit Entry(sql::Translation t) : translation(std::move(t)) {
-        for (const auto& st : translation.statements) {
-            kinds.push_back(sqliteStatementKind(st.sql));
-            prepared.emplace_back();
-            for (const auto& p : st.params)
-                if (p.literal)
-                    secrets.push_back(*p.literal);
-        }
-    }
-    bool isSecret() const {
-        return !secrets.empty() || std::any_of(translation.statements.begin(), translation.statements.end(),
-                                               [](const sql::TranslatedStatement& s) { return s.secret; });
-    }
+    explicit Entry(sql::Translation t) : TranslationEntry(std::move(t)), prepared(translation.statements.size()) {}
     std::vector<std::string> preparedNames() const {
         std::vector<std::string> names;
         for (const auto& step : prepared)
@@ -316,7 +300,7 @@ void PostgresConnection::refreshCatalog() {
     checkConnected();
     m_lengths.clear();
     std::vector<std::string> names;
-    for (const auto& [text, entry] : m_cache)
+    for (const auto& [text, entry] : m_cache.entries())
         for (std::string& n : entry->preparedNames())
             names.push_back(std::move(n));
     m_cache.clear();
@@ -342,68 +326,30 @@ void PostgresConnection::dropPrepared(const std::vector<std::string>& names) {
 std::shared_ptr<PostgresConnection::Entry> PostgresConnection::entryFor(const QString& oracleText) {
     if (m_catalogStale)
         refreshCatalog();
-    std::string key = oracleText.toStdString();
-    auto it = m_cache.find(key);
-    if (it != m_cache.end()) {
-        it->second->lastUse = ++m_useClock;
-        return it->second;
-    }
-    auto entry = std::make_shared<Entry>(sql::translate(key, RoutineCatalog(*this), sql::Dialect::PostgreSQL));
-    ++m_translationCount;
-    entry->lastUse = ++m_useClock;
-    if (!entry->isSecret()) { // a password must not stay in memory after its statement ran
-        m_cache.emplace(std::move(key), entry);
-        if (m_cache.size() > cacheLimit)
-            evict();
-    }
+    const std::string text = oracleText.toStdString();
+    std::vector<std::string> released; // the prepared statements of the entries dropped
+    auto entry = m_cache.find(
+        text, [&] { return sql::translate(text, RoutineCatalog(*this), sql::Dialect::PostgreSQL); }, nullptr,
+        [&](Entry& dropped) {
+            for (std::string& n : dropped.preparedNames())
+                released.push_back(std::move(n));
+        });
+    dropPrepared(released);
     return entry;
 }
 
-void PostgresConnection::evict() {
-    std::vector<std::pair<quint64, const std::string*>> byUse;
-    for (const auto& [key, entry] : m_cache)
-        byUse.emplace_back(entry->lastUse, &key);
-    std::sort(byUse.begin(), byUse.end());
-    std::vector<std::string> drop, names;
-    for (size_t i = 0; i < byUse.size() && i < cacheLimit / 4; ++i)
-        drop.push_back(*byUse[i].second);
-    for (const std::string& key : drop) {
-        for (std::string& n : m_cache[key]->preparedNames())
-            names.push_back(std::move(n));
-        m_cache.erase(key);
-    }
-    dropPrepared(names);
-}
+bool PostgresConnection::returnsRows(const QString& oracleText) { return entryFor(oracleText)->rowsStep() >= 0; }
 
-bool PostgresConnection::returnsRows(const QString& oracleText) { return sql::returnsRows(entryFor(oracleText)->translation); }
-
-QStringList PostgresConnection::parameterNames(const QString& oracleText) {
-    QStringList names;
-    for (const std::string& name : sql::parameterNames(entryFor(oracleText)->translation))
-        names.append(QString::fromStdString(name));
-    return names;
-}
+QStringList PostgresConnection::parameterNames(const QString& oracleText) { return entryFor(oracleText)->parameterNames(); }
 
 StatementResult PostgresConnection::execute(const QString& oracleText, const Params& params) {
     checkConnected();
     const std::shared_ptr<Entry> entry = entryFor(oracleText);
     const auto& steps = entry->translation.statements;
-    if (steps.empty())
-        throw DatabaseError(900, "instrução SQL inválida");
-    for (const auto& st : steps)
-        for (const auto& p : st.params) {
-            if (p.literal)
-                continue;
-            const Param* param = params.find(QString::fromStdString(p.name));
-            if (!param || !param->isSet())
-                throw DatabaseError(1008, "nem todas as variáveis são limitadas (parâmetro :" + p.name + " sem valor)");
-        }
+    entry->requireValues(params);
 
     StatementResult result;
-    int rowsStep = -1;
-    for (size_t i = 0; i < steps.size(); ++i)
-        if (steps[i].returnsRows)
-            rowsStep = static_cast<int>(i);
+    const int rowsStep = entry->rowsStep();
     result.returnsRows = rowsStep >= 0;
 
     struct Forget { // a statement with a secret is not kept: nor are its prepared statements

@@ -33,6 +33,7 @@
 //
 // Owned by whoever opens it; one thread at a time.
 #include "platform/db/Connection.h"
+#include "platform/db/TranslationCache.h"
 
 #include <memory>
 #include <optional>
@@ -84,15 +85,14 @@ public:
     bool isRoutine(const std::string& upperDottedName) const { return m_routines.count(upperDottedName) != 0; }
 
     // How many statement texts were translated so far (a cached text is not translated again).
-    int translationCount() const { return m_translationCount; }
-    int cachedTranslations() const { return static_cast<int>(m_cache.size()); }
+    int translationCount() const { return m_cache.translations(); }
+    int cachedTranslations() const { return m_cache.size(); }
     // Past this many distinct statement texts the least recently used are dropped.
-    static constexpr size_t cacheLimit = 256;
+    static constexpr size_t cacheLimit = TranslationCache<TranslationEntry>::kLimit;
 
 private:
     struct Entry;
     std::shared_ptr<Entry> entryFor(const QString& oracleText);
-    void evict();
     void loadCatalog();
     void runStep(Entry& entry, size_t index, const Params& params, StatementResult& result, bool collect);
     // The prepared statement's name; nothing when the step was numbered again and must be bound again.
@@ -113,10 +113,8 @@ private:
     std::unordered_set<std::string> m_routines;
     std::unordered_map<unsigned, std::unordered_map<int, int>> m_lengths; // table -> column -> VARCHAR2 length
     bool m_catalogStale = false;
-    std::unordered_map<std::string, std::shared_ptr<Entry>> m_cache;
-    quint64 m_useClock = 0;
+    TranslationCache<Entry> m_cache;
     quint64 m_statementNames = 0;
-    int m_translationCount = 0;
     std::vector<bool> m_units; // per open unit: true when it began the transaction
 };
 

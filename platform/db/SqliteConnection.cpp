@@ -18,37 +18,19 @@
 
 namespace zavra::db {
 
-struct SqliteConnection::Entry {
-    sql::Translation translation;
+struct SqliteConnection::Entry : TranslationEntry {
     std::vector<sqlite3_stmt*> prepared; // one per step, prepared on first use
-    std::vector<SqliteStatementKind> kinds;
-    std::vector<std::string> secrets; // literals moved out of the text; never shown
-    bool busy = false;                // running now: a nested call prepares its own statements
-    bool pure = false;                // one read-only statement calling pure functions only
-    int reprepares = 0;               // SQLite's re-preparations of it when pure was found
-    quint64 lastUse = 0;
+    bool busy = false;                   // running now: a nested call prepares its own statements
+    bool pure = false;                   // one read-only statement calling pure functions only
+    int reprepares = 0;                  // SQLite's re-preparations of it when pure was found
 
-    explicit Entry(sql::Translation t) : translation(std::move(t)) {
-        for (const auto& st : translation.statements) {
-            prepared.push_back(nullptr);
-            kinds.push_back(sqliteStatementKind(st.sql));
-            for (const auto& p : st.params)
-                if (p.literal)
-                    secrets.push_back(*p.literal);
-        }
-    }
+    explicit Entry(sql::Translation t) : TranslationEntry(std::move(t)), prepared(translation.statements.size(), nullptr) {}
     ~Entry() {
         for (sqlite3_stmt* s : prepared)
             sqlite3_finalize(s);
     }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
-    bool isSecret() const {
-        if (!secrets.empty())
-            return true;
-        return std::any_of(translation.statements.begin(), translation.statements.end(),
-                           [](const sql::TranslatedStatement& s) { return s.secret; });
-    }
 };
 
 namespace {
@@ -229,68 +211,24 @@ void SqliteConnection::exec(const char* sql, SqliteStatementKind kind) {
 }
 
 std::shared_ptr<SqliteConnection::Entry> SqliteConnection::entryFor(const QString& oracleText) {
-    std::string key = oracleText.toStdString();
-    auto it = m_cache.find(key);
-    if (it != m_cache.end()) {
-        it->second->lastUse = ++m_useClock;
-        return it->second;
-    }
-    auto entry = std::make_shared<Entry>(sql::translate(key));
-    ++m_translationCount;
-    entry->lastUse = ++m_useClock;
-    if (!entry->isSecret()) { // a password must not stay in memory after its statement ran
-        m_cache.emplace(std::move(key), entry);
-        if (m_cache.size() > cacheLimit)
-            evict();
-    }
-    return entry;
+    const std::string text = oracleText.toStdString();
+    return m_cache.find(
+        text, [&] { return sql::translate(text); }, [](const Entry& e) { return e.busy; });
 }
 
-void SqliteConnection::evict() {
-    std::vector<std::pair<quint64, const std::string*>> idle;
-    for (const auto& [key, entry] : m_cache)
-        if (!entry->busy)
-            idle.emplace_back(entry->lastUse, &key);
-    std::sort(idle.begin(), idle.end());
-    std::vector<std::string> drop;
-    for (size_t i = 0; i < idle.size() && i < cacheLimit / 4; ++i)
-        drop.push_back(*idle[i].second);
-    for (const std::string& key : drop)
-        m_cache.erase(key);
-}
+bool SqliteConnection::returnsRows(const QString& oracleText) { return entryFor(oracleText)->rowsStep() >= 0; }
 
-bool SqliteConnection::returnsRows(const QString& oracleText) { return sql::returnsRows(entryFor(oracleText)->translation); }
-
-QStringList SqliteConnection::parameterNames(const QString& oracleText) {
-    QStringList names;
-    for (const std::string& name : sql::parameterNames(entryFor(oracleText)->translation))
-        names.append(QString::fromStdString(name));
-    return names;
-}
+QStringList SqliteConnection::parameterNames(const QString& oracleText) { return entryFor(oracleText)->parameterNames(); }
 
 StatementResult SqliteConnection::execute(const QString& oracleText, const Params& params) {
     std::shared_ptr<Entry> entry = entryFor(oracleText);
     if (entry->busy) // a statement run from inside another one's step: use statements of its own
         entry = std::make_shared<Entry>(entry->translation);
     const auto& steps = entry->translation.statements;
-    if (steps.empty())
-        throw DatabaseError(900, "instrução SQL inválida");
-
-    // Every parameter must have a value before anything runs.
-    for (const auto& st : steps)
-        for (const auto& p : st.params) {
-            if (p.literal)
-                continue;
-            const Param* param = params.find(QString::fromStdString(p.name));
-            if (!param || !param->isSet())
-                throw DatabaseError(1008, "nem todas as variáveis são limitadas (parâmetro :" + p.name + " sem valor)");
-        }
+    entry->requireValues(params);
 
     StatementResult result;
-    int rowsStep = -1;
-    for (size_t i = 0; i < steps.size(); ++i)
-        if (steps[i].returnsRows)
-            rowsStep = static_cast<int>(i);
+    const int rowsStep = entry->rowsStep();
     result.returnsRows = rowsStep >= 0;
 
     // A query that may be kept: answered from the cache when the database is as it was.

@@ -21,6 +21,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ResultCache.h"
 #include "platform/db/SqliteErrors.h"
+#include "platform/db/TranslationCache.h"
 
 #include <memory>
 #include <optional>
@@ -66,11 +67,11 @@ public:
     sqlite3* handle() const { return m_db; }
 
     // How many statement texts were translated so far (a cached text is not translated again).
-    int translationCount() const { return m_translationCount; }
-    int cachedTranslations() const { return static_cast<int>(m_cache.size()); }
+    int translationCount() const { return m_cache.translations(); }
+    int cachedTranslations() const { return m_cache.size(); }
 
     // Past this many distinct statement texts the least recently used are dropped.
-    static constexpr size_t cacheLimit = 256;
+    static constexpr size_t cacheLimit = TranslationCache<TranslationEntry>::kLimit;
 
     // The result cache: how many results it keeps at most and in how many bytes of rows.
     static constexpr size_t resultLimit = 4;
@@ -89,13 +90,10 @@ private:
     std::optional<ResultCache::Version> version();
     void runStep(Entry& entry, size_t index, const Params& params, StatementResult& result, bool collect);
     void exec(const char* sql, SqliteStatementKind kind = SqliteStatementKind::Other);
-    void evict();
 
     Options m_options;
     sqlite3* m_db = nullptr;
-    std::unordered_map<std::string, std::shared_ptr<Entry>> m_cache;
-    quint64 m_useClock = 0;
-    int m_translationCount = 0;
+    TranslationCache<Entry> m_cache;
     std::vector<bool> m_units; // per open unit: true when it began the transaction
     ResultCache m_results{resultLimit, resultBudgetBytes};
     int m_resultHits = 0;
