@@ -1,7 +1,7 @@
 // The PostgreSQL dialect of the translator: the text it writes where the text matters, and,
 // above all, what the statements give when they run on a scratch PostgreSQL database with orafce
 // (Oracle's answers). The cases that need a server skip when ZAVRA_TEST_PG is unset.
-#include "oracle_probe_table.h"
+#include "tests/support/OracleProbeTable.h"
 #include "sql_postgres_support.h"
 #include "sql_support.h"
 
