@@ -75,12 +75,6 @@ std::optional<std::string> text(sqlite3_value* v) {
     return std::string(t, static_cast<size_t>(sqlite3_value_bytes(v)));
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 void resultNumber(sqlite3_context* ctx, double v) {
     double whole;

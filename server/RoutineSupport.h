@@ -3,6 +3,7 @@
 // registering a C++ routine as a SQLite function bound to its connection's state, and turning a
 // thrown DatabaseError into the function's error text. Internal to the server library.
 #include "platform/db/DatabaseError.h"
+#include "platform/db/sql/OracleText.h"
 #include "server/CalendarDay.h"
 #include "server/ConnectionState.h"
 
@@ -23,7 +24,7 @@ std::optional<CalendarDay> day(sqlite3_value* v);
 // A text argument; NULL gives nothing (an empty text is NULL, as in Oracle).
 std::optional<std::string> text(sqlite3_value* v);
 
-std::string upper(std::string s); // ASCII letters only: user, role and sequence names
+using db::sql::upperAscii; // user, role and sequence names: ASCII letters only
 
 void resultNumber(sqlite3_context* ctx, double v); // integral values as INTEGER
 

@@ -54,7 +54,7 @@ std::string sequenceName(sqlite3_value* argument) {
     auto full = text(argument);
     if (!full)
         noSequence();
-    std::string name = upper(*full);
+    std::string name = upperAscii(*full);
     if (size_t dot = name.rfind('.'); dot != std::string::npos)
         name.erase(0, dot + 1); // the schema is folded into the one database file
     return name;

@@ -1,6 +1,7 @@
 #include "server/Server.h"
 
 #include "platform/db/DatabaseError.h"
+#include "platform/db/sql/OracleText.h"
 #include "server/ConnectionState.h"
 #include "server/Routines.h"
 #include "server/postgres/PostgresServer.h"
@@ -11,6 +12,8 @@
 #include <mutex>
 
 namespace zavra::server {
+
+using db::sql::upperAscii;
 
 namespace {
 
@@ -47,13 +50,6 @@ void exec(sqlite3* db, const char* sql) {
         sqlite3_free(error);
         throw db::DatabaseError(message);
     }
-}
-
-std::string upperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
 }
 
 } // namespace

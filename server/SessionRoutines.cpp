@@ -92,7 +92,7 @@ void nlsParametro(ConnectionState& s, sqlite3_context* ctx, int, Args a) {
     auto name = text(a[0]);
     if (!name)
         return sqlite3_result_null(ctx);
-    auto it = s.nlsParameters().find(upper(*name));
+    auto it = s.nlsParameters().find(upperAscii(*name));
     if (it == s.nlsParameters().end())
         return sqlite3_result_null(ctx);
     sqlite3_result_text(ctx, it->second.c_str(), -1, SQLITE_TRANSIENT);
@@ -101,7 +101,7 @@ void nlsParametro(ConnectionState& s, sqlite3_context* ctx, int, Args a) {
 // SET_ROLE(role, password): enables the role when the password derives its stored hash. The
 // password is never part of a message.
 void setRole(ConnectionState& s, sqlite3_context* ctx, int, Args a) {
-    const std::string role = upper(text(a[0]).value_or(""));
+    const std::string role = upperAscii(text(a[0]).value_or(""));
     const std::string password = text(a[1]).value_or("");
     PasswordHash::Record record;
     bool found = false;
@@ -126,7 +126,7 @@ void setRole(ConnectionState& s, sqlite3_context* ctx, int, Args a) {
 // ZAVRA.PKG_ZAVRA.PAPEL_HABILITADO(role): 1 when SET_ROLE enabled the role in this session.
 void papelHabilitado(ConnectionState& s, sqlite3_context* ctx, int, Args a) {
     auto role = text(a[0]);
-    sqlite3_result_int(ctx, role && s.isRoleEnabled(upper(*role)) ? 1 : 0);
+    sqlite3_result_int(ctx, role && s.isRoleEnabled(upperAscii(*role)) ? 1 : 0);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/db/PostgresErrors.h"
 
+#include "platform/db/sql/OracleText.h"
+
 #include <cctype>
 #include <cstdlib>
 
@@ -8,13 +10,6 @@ namespace zavra::db {
 namespace {
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // The text between the first pair of double quotes after `from`, or nothing.
 std::string quoted(std::string_view message, size_t from = 0) {
@@ -98,7 +93,7 @@ DatabaseError postgresError(const PostgresFailure& f, SqliteStatementKind kind, 
     }
     if (state == "23502") {
         std::string column = f.column.empty() ? quoted(message) : f.column;
-        column = upper(column);
+        column = sql::upperAscii(column);
         if (kind == SqliteStatementKind::Update)
             return DatabaseError(1407, "não é possível atualizar (\"" + column + "\") para NULL");
         return DatabaseError(1400, "não é possível inserir NULL em (\"" + column + "\")");
@@ -110,7 +105,7 @@ DatabaseError postgresError(const PostgresFailure& f, SqliteStatementKind kind, 
             return DatabaseError(12899, "valor muito grande para a coluna \"" + column + "\" (máximo: " +
                                             std::to_string(maximum) + ")");
         if (!f.constraint.empty())
-            return DatabaseError(2290, "restrição de verificação (" + upper(f.constraint) + ") violada");
+            return DatabaseError(2290, "restrição de verificação (" + sql::upperAscii(f.constraint) + ") violada");
         return DatabaseError(2290, "restrição de verificação violada");
     }
     if (state == "22001") // a value longer than a varchar(n) column
@@ -169,7 +164,7 @@ DatabaseError postgresError(const PostgresFailure& f, SqliteStatementKind kind, 
     if (state == "57014")
         return DatabaseError(1013, "o usuário solicitou o cancelamento da operação atual");
     if (state == "55000" && startsWith(message, "currval of sequence")) {
-        const std::string name = upper(quoted(message));
+        const std::string name = sql::upperAscii(quoted(message));
         return DatabaseError(8002, "a seqüência " + name + ".CURRVAL ainda não foi definida nesta sessão");
     }
     if (state == "25006")

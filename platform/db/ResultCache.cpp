@@ -1,6 +1,7 @@
 #include "platform/db/ResultCache.h"
 
 #include "platform/db/SqliteExtension.h"
+#include "platform/db/sql/OracleText.h"
 #include "platform/db/sql/Translator.h"
 
 #include <sqlite3.h>
@@ -112,20 +113,12 @@ constexpr const char* kPureBuiltins[] = {
     "UNLIKELY",   "UPPER",       "ZEROBLOB",
 };
 
-std::string upperAscii(const char* name) {
-    std::string s(name);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 } // namespace
 
 bool isPureFunction(const char* name) {
     if (!name)
         return false;
-    const std::string upper = upperAscii(name);
+    const std::string upper = sql::upperAscii(name);
     if (std::any_of(std::begin(kPureBuiltins), std::end(kPureBuiltins),
                     [&](const char* builtin) { return upper == builtin; }))
         return true;
@@ -138,7 +131,7 @@ int pureFunctionAuthorizer(void* pure, int action, const char* arg1, const char*
         flag = false;
     else if (action == SQLITE_PRAGMA)
         flag = false;
-    else if (action == SQLITE_READ && arg1 && std::strncmp(upperAscii(arg1).c_str(), "PRAGMA_", 7) == 0)
+    else if (action == SQLITE_READ && arg1 && std::strncmp(sql::upperAscii(arg1).c_str(), "PRAGMA_", 7) == 0)
         flag = false; // the table-valued pragmas report the connection's state
     return SQLITE_OK;
 }

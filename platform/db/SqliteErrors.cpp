@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/db/sql/OracleText.h"
+
 #include <cctype>
 #include <cstdlib>
 
@@ -10,13 +12,6 @@ namespace zavra::db {
 namespace {
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // What follows "prefix" in the message, when the message has it.
 bool after(std::string_view message, std::string_view prefix, std::string& rest) {
@@ -30,7 +25,7 @@ bool after(std::string_view message, std::string_view prefix, std::string& rest)
 // An identifier as Oracle quotes it: "M"."CODIGO" for m.codigo.
 std::string quotedIdentifier(std::string_view name) {
     std::string out = "\"";
-    for (char c : upper(name)) {
+    for (char c : sql::upperAscii(name)) {
         if (c == '.')
             out += "\".\"";
         else
@@ -41,7 +36,7 @@ std::string quotedIdentifier(std::string_view name) {
 
 std::string lastPart(std::string_view dotted) {
     const size_t dot = dotted.rfind('.');
-    return upper(dot == std::string_view::npos ? dotted : dotted.substr(dot + 1));
+    return sql::upperAscii(dot == std::string_view::npos ? dotted : dotted.substr(dot + 1));
 }
 
 DatabaseError passThrough(const std::string& message) {
@@ -80,7 +75,7 @@ SqliteStatementKind sqliteStatementKind(std::string_view sql) {
     size_t j = i;
     while (j < sql.size() && std::isalpha(static_cast<unsigned char>(sql[j])))
         ++j;
-    const std::string word = upper(sql.substr(i, j - i));
+    const std::string word = sql::upperAscii(sql.substr(i, j - i));
     if (word == "SELECT" || word == "WITH" || word == "VALUES")
         return SqliteStatementKind::Query;
     if (word == "INSERT" || word == "REPLACE")
@@ -115,7 +110,7 @@ DatabaseError sqliteError(int extendedCode, std::string_view rawMessage, SqliteS
         return DatabaseError(2291, "restrição de integridade violada - chave mãe não localizada");
     case SQLITE_CONSTRAINT_CHECK:
         if (after(message, "CHECK constraint failed: ", rest))
-            return DatabaseError(2290, "restrição de verificação (" + upper(rest) + ") violada");
+            return DatabaseError(2290, "restrição de verificação (" + sql::upperAscii(rest) + ") violada");
         return DatabaseError(2290, "restrição de verificação violada");
     default:
         break;

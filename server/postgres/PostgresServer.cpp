@@ -4,6 +4,7 @@
 #include "server/postgres/PostgresServer.h"
 
 #include "platform/db/DatabaseError.h"
+#include "platform/db/sql/OracleText.h"
 #include "platform/db/sql/Quoting.h"
 #include "server/PasswordHash.h"
 #include "server/Server.h"
@@ -18,6 +19,8 @@
 #include <set>
 
 namespace zavra::server::postgres {
+
+using db::sql::upperAscii;
 
 using db::sql::quotedName;
 using db::sql::stringLiteral;
@@ -177,13 +180,6 @@ std::string grantsDdl() {
            " \"ZAVRA_FIS\".\"INCONSISTENCIA_CONTABILIZACAO_LINHAS\" FROM " + quotedName(kGroupRole) + ";\n";
     ddl += "GRANT USAGE, SELECT ON SEQUENCE \"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\" TO " + quotedName(kGroupRole) + ";\n";
     return ddl;
-}
-
-std::string upperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
 }
 
 } // namespace

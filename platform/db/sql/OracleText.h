@@ -11,6 +11,14 @@ namespace zavra::db::sql {
 
 std::string upperText(std::string_view utf8);
 std::string lowerText(std::string_view utf8);
+// ASCII letters only, every other byte as it is: names of users, roles, routines and columns.
+inline std::string upperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
 
 // Code points of a UTF-8 text; an invalid byte stands for itself (as Latin-1), so no input is
 // rejected and every byte survives a decode/encode round trip of valid text.
