@@ -4,6 +4,7 @@
 // the server installed. Expressions name routines as Oracle does (ZAVRA_MAT.CUSTO_MEDIO(...));
 // each backend calls them by its own name.
 #include "PostgresTestSupport.h"
+#include "platform/db/sql/OracleText.h"
 #include "server/Fixture.h"
 
 #include <gtest/gtest.h>
@@ -105,11 +106,13 @@ private:
     pg_conn* m_postgres;
 };
 
-// The file's rows copied once into PostgreSQL (per test suite), and the evaluation on either.
-class BothBackends {
+// The database under test on either backend: the fixture's file, or a scratch PostgreSQL database
+// with the server installed and the fixture's rows copied in by the first open(). A member of a test
+// gives each test its own; a static member shares one per test suite (reset() in its teardown).
+class Backends {
 public:
-    // Call from SetUp: skips a PostgreSQL case when no cluster is configured.
-    bool attach(Backend backend, Fixture& fixture) {
+    // Skips (returns false) a PostgreSQL case when no cluster is configured.
+    bool open(Backend backend, Fixture& fixture) {
         m_backend = backend;
         m_fixture = &fixture;
         if (backend == Backend::Sqlite)
@@ -121,18 +124,31 @@ public:
             pg_conn* admin = database->installed();
             fixture.copyTo(admin);
             m_database = std::move(database);
-            m_connection = admin;
+            m_admin = admin;
         }
         return true;
     }
-    void reset() { m_database.reset(); m_connection = nullptr; }
+    void reset() {
+        m_database.reset();
+        m_admin = nullptr;
+    }
 
     Backend backend() const { return m_backend; }
-    pg_conn* connection() const { return m_connection; }
+    // The cluster's superuser session on the scratch database (PostgreSQL only).
+    pg_conn* connection() const { return m_admin; }
 
-    PgOutcome evaluate(const std::string& expression) const {
-        return Session(m_backend, m_fixture->db(), m_connection).evaluate(expression);
+    // The fixture's own session (on PostgreSQL the cluster's superuser).
+    Session main() const { return {m_backend, m_fixture->db(), m_admin}; }
+    // A new session of the user (on PostgreSQL a login role of that name in upper case).
+    Session connect(const std::string& user) {
+        if (m_backend == Backend::Sqlite)
+            return {m_backend, m_fixture->connect(user), nullptr};
+        const std::string login = db::sql::upperAscii(user);
+        ScratchDatabase::ensureLogin(m_admin, login);
+        return {m_backend, nullptr, m_database->connect(login)};
     }
+
+    PgOutcome evaluate(const std::string& expression) const { return main().evaluate(expression); }
 
     // Numbers: equal within 1e-9, relative where the figure is large (the file computes in
     // doubles, PostgreSQL in decimals).
@@ -145,45 +161,6 @@ public:
         }
         ASSERT_TRUE(r.number) << expression << " gave " << r.text.value_or("NULL");
         EXPECT_NEAR(*r.number, *expected, 1e-9 * std::max(1.0, std::fabs(*expected))) << expression;
-    }
-
-private:
-    Backend m_backend = Backend::Sqlite;
-    Fixture* m_fixture = nullptr;
-    std::unique_ptr<ScratchDatabase> m_database;
-    pg_conn* m_connection = nullptr;
-};
-
-// One test's database on the backend under test: the fixture's file, or a scratch PostgreSQL
-// database with the server installed and the fixture's rows copied in when open() is called.
-class Backends {
-public:
-    // Skips (returns false) a PostgreSQL case when no cluster is configured.
-    bool open(Backend backend, Fixture& fixture) {
-        m_backend = backend;
-        m_fixture = &fixture;
-        if (backend == Backend::Sqlite)
-            return true;
-        if (postgresConninfo().empty())
-            return false;
-        m_database = std::make_unique<ScratchDatabase>();
-        m_admin = m_database->installed();
-        fixture.copyTo(m_admin);
-        return true;
-    }
-    Backend backend() const { return m_backend; }
-
-    // The fixture's own session (on PostgreSQL the cluster's superuser).
-    Session main() const { return {m_backend, m_fixture->db(), m_admin}; }
-    // A new session of the user (on PostgreSQL a login role of that name in upper case).
-    Session connect(const std::string& user) {
-        if (m_backend == Backend::Sqlite)
-            return {m_backend, m_fixture->connect(user), nullptr};
-        std::string login = user;
-        for (char& c : login)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        ScratchDatabase::ensureLogin(m_admin, login);
-        return {m_backend, nullptr, m_database->connect(login)};
     }
 
 private:

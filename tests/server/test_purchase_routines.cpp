@@ -6,7 +6,7 @@
 
 using zavra::server::Fixture;
 using zavra::server::test::Backend;
-using zavra::server::test::BothBackends;
+using zavra::server::test::Backends;
 
 namespace {
 
@@ -62,14 +62,14 @@ protected:
         f = nullptr;
     }
     void SetUp() override {
-        if (!on.attach(GetParam(), *f))
+        if (!on.open(GetParam(), *f))
             GTEST_SKIP() << zavra::server::test::kNoPostgres;
     }
     static Fixture* f;
-    static BothBackends on;
+    static Backends on;
 };
 Fixture* PurchaseRoutines::f = nullptr;
-BothBackends PurchaseRoutines::on;
+Backends PurchaseRoutines::on;
 
 struct Case {
     const char* expression;

@@ -8,7 +8,7 @@
 
 using zavra::server::Fixture;
 using zavra::server::test::Backend;
-using zavra::server::test::BothBackends;
+using zavra::server::test::Backends;
 
 namespace {
 
@@ -50,21 +50,21 @@ protected:
         f = nullptr;
     }
     void SetUp() override {
-        if (!on.attach(GetParam(), *f))
+        if (!on.open(GetParam(), *f))
             GTEST_SKIP() << zavra::server::test::kNoPostgres;
     }
     static Fixture* f;
-    static BothBackends on;
+    static Backends on;
 };
 Fixture* StockRoutines::f = nullptr;
-BothBackends StockRoutines::on;
+Backends StockRoutines::on;
 
 struct Case {
     const char* expression;
     std::optional<double> expected; // nothing: NULL
 };
 
-void expectCases(const BothBackends& on, const std::vector<Case>& cases) {
+void expectCases(const Backends& on, const std::vector<Case>& cases) {
     for (const auto& c : cases)
         on.expectNumber(c.expression, c.expected);
 }
