@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     exec(pg, "SET search_path = \"ZAVRA_MAT\", \"ZAVRA\", \"ZAVRA_FIS\", \"ZAVRA_GER\", \"ZAVRA_RH\", \"ZAVRA_MAN\", oracle,"
              " pg_catalog, public");
     auto started = std::chrono::steady_clock::now();
-    postgres::install(pg, {"BENCH0ROLE0PASSWORD", 1000});
+    postgres::install(pg, {"BENCH0ROLE0PASSWORD", 1000, ZAVRA_PG_ROUTINES_LIBRARY});
     postgres::prepareSession(pg, {});
     postgres::copyRows(db, pg);
     exec(pg, "ANALYZE");

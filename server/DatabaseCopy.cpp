@@ -8,6 +8,7 @@
 #include "server/Schema.h"
 #include "server/SchemaCatalog.h"
 #include "server/Server.h"
+#include "server/postgres/PostgresServer.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -467,6 +468,7 @@ public:
             for (const auto& t : m_loaded)
                 exec("ALTER TABLE " + qualified(t) + " ENABLE TRIGGER USER");
         }
+        exec(postgres::kRefillNewestBalances);
         exec("COMMIT");
         // The planner's statistics of the new rows, before anyone queries them.
         for (const auto& t : m_loaded)

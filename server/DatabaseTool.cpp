@@ -123,6 +123,8 @@ int DatabaseTool::init(const std::string& file, const InitOptions& options, std:
         err << "zavra-db: " << why << "\n";
         return 1;
     };
+    if (!options.compiledRoutines.empty())
+        return refuse("--compiled-routines é só para um servidor PostgreSQL (o arquivo já tem as suas rotinas)");
     auto stage = [&](const char* name) {
         if (options.onStage)
             options.onStage(name);

@@ -18,6 +18,7 @@ struct InitOptions {
     CalendarDay today;          // the demo ledger's last day
     std::string rolePassword;   // of the role ZAVRA_USER; only its salted hash is stored
     bool replace = false;       // replace an existing file
+    std::string compiledRoutines; // PostgreSQL: the path of zavra_pg.so on the server's machine
     // Called as the work reaches each stage ("temporario", "esquema", "dados", "verificado",
     // "substituido"), so tests can stop the process there; empty in normal use.
     std::function<void(const char* stage)> onStage;

@@ -45,7 +45,10 @@ std::string DbToolCommand::usage(const std::string& topic) {
     if (topic == "copy")
         return copyUsage;
     if (topic == "init")
-        return "uso: zavra-db init ARQUIVO [--demo] [--materials N] [--seed S] [--date AAAA-MM-DD] [--force]\n" + senha;
+        return "uso: zavra-db init ARQUIVO [--demo] [--materials N] [--seed S] [--date AAAA-MM-DD] [--force]\n"
+               "                         [--compiled-routines /caminho/zavra_pg.so]\n"
+               "     --compiled-routines (PostgreSQL, superusuário): instala as rotinas de estoque e compras\n"
+               "       compiladas, do caminho dado na máquina do servidor, no lugar das de PL/pgSQL.\n" + senha;
     if (topic == "check")
         return "uso: zavra-db check ARQUIVO\n"
                "     verifica o arquivo (e migra um arquivo de versão anterior)\n";
@@ -59,6 +62,7 @@ std::string DbToolCommand::usage(const std::string& topic) {
                "       --timeout S interrompe uma instrução que passe de S segundos (padrão: sem limite).\n" +
                senha;
     return "uso: zavra-db init ARQUIVO [--demo] [--materials N] [--seed S] [--date AAAA-MM-DD] [--force]\n"
+           "                         [--compiled-routines /caminho/zavra_pg.so]\n"
            "     zavra-db check ARQUIVO\n"
            "     zavra-db stats ARQUIVO\n"
            "     zavra-db sql ARQUIVO [--user NOME] [--company N] [--timeout S] [--param NOME=VALOR ...]  < comandos\n"
@@ -114,7 +118,8 @@ DbToolCommand DbToolCommand::parse(const std::vector<std::string>& given, const 
             const std::string& a = args[i];
             if (a.rfind("--", 0) == 0) {
                 const bool takesValue = a == "--user" || a == "--company" || a == "--param" || a == "--timeout" ||
-                                        a == "--materials" || a == "--seed" || a == "--date";
+                                        a == "--materials" || a == "--seed" || a == "--date" ||
+                                        a == "--compiled-routines";
                 if (takesValue)
                     ++i;
                 continue;
@@ -149,7 +154,7 @@ DbToolCommand DbToolCommand::parse(const std::vector<std::string>& given, const 
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool takesValue = a == "--user" || a == "--company" || a == "--param" || a == "--timeout" || a == "--materials" ||
-                                a == "--seed" || a == "--date";
+                                a == "--seed" || a == "--date" || a == "--compiled-routines";
         if (takesValue && i + 1 >= args.size())
             return wrong("a opção " + a + " precisa de um valor");
         const std::string value = takesValue ? args[i + 1] : std::string();
@@ -194,6 +199,10 @@ DbToolCommand DbToolCommand::parse(const std::vector<std::string>& given, const 
             if (!day || value.size() != 10)
                 return wrong("--date precisa de uma data AAAA-MM-DD, não " + value);
             c.init.today = *day;
+        } else if (a == "--compiled-routines") {
+            if (value.empty() || value[0] != '/')
+                return wrong("--compiled-routines precisa do caminho absoluto da biblioteca no servidor, não " + value);
+            c.init.compiledRoutines = value;
         } else {
             return wrong("opção inválida para init: " + a);
         }

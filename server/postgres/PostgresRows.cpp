@@ -143,7 +143,7 @@ void copyRows(sqlite3* from, pg_conn* to) {
         exec(to, "TRUNCATE " + all);
         auto serverTriggers = [&](const char* state) {
             for (const char* table : {"\"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\"", "\"ZAVRA\".\"CONFIG_ZAVRA\"",
-                                      "\"ZAVRA_MAT\".\"PARAMETRO_MATERIAIS\""})
+                                      "\"ZAVRA_MAT\".\"PARAMETRO_MATERIAIS\"", "\"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\""})
                 exec(to, std::string("ALTER TABLE ") + table + " " + state + " TRIGGER USER");
         };
         if (!replica)
@@ -154,6 +154,7 @@ void copyRows(sqlite3* from, pg_conn* to) {
             exec(to, "SET CONSTRAINTS ALL IMMEDIATE"); // the foreign keys of every row loaded, now
             serverTriggers("ENABLE");
         }
+        exec(to, kRefillNewestBalances);
         // The sequence continues after the file's last number.
         exec(to, "SELECT setval('\"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"', \"ULTIMO_VALOR\"::bigint, true) FROM \"ZAVRA\".\"SEQUENCIA\""
                  " WHERE \"NOME\" = 'SQ_SOLICITACAO_COMPRA' AND \"ULTIMO_VALOR\" > 0");

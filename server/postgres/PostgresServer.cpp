@@ -182,7 +182,57 @@ std::string grantsDdl() {
     return ddl;
 }
 
+// The routines zavra_pg.so compiles: the PL/pgSQL routine of the same name and arguments becomes
+// NAME$PLPGSQL, and the compiled one takes its place.
+struct CompiledRoutine {
+    const char* name;
+    const char* arguments; // as declared (names, types, defaults)
+    const char* types;     // the types alone
+    const char* symbol;
+};
+const CompiledRoutine kCompiledRoutines[] = {
+    {"ESTOQUE_ATUAL", "material numeric, data timestamp, empresa numeric", "numeric, timestamp, numeric",
+     "zavra_estoque_atual"},
+    {"ESTOQUE_ATUAL_ALMOXARIFADO", "material numeric, almoxarifado numeric, data timestamp",
+     "numeric, numeric, timestamp", "zavra_estoque_atual_almoxarifado"},
+    {"CUSTO_MEDIO", "material numeric, data timestamp, empresa numeric", "numeric, timestamp, numeric",
+     "zavra_custo_medio"},
+    {"CONSUMO_ACUMULADO", "almoxarifado numeric, material numeric, data timestamp, tipo text",
+     "numeric, numeric, timestamp, text", "zavra_consumo_acumulado"},
+    {"SAIDAS", "material numeric, de timestamp, ate timestamp, empresa numeric", "numeric, timestamp, timestamp, numeric",
+     "zavra_saidas"},
+    {"CONSUMO_MEDIO_PERIODO", "material numeric, de timestamp, ate timestamp, empresa numeric",
+     "numeric, timestamp, timestamp, numeric", "zavra_saidas"},
+    {"ENTRADAS", "material numeric, de timestamp, ate timestamp, empresa numeric",
+     "numeric, timestamp, timestamp, numeric", "zavra_entradas"},
+    {"CONSUMO_MEDIO", "material numeric, data timestamp", "numeric, timestamp", "zavra_consumo_medio"},
+    {"CONSUMO_MEDIO_PERIODO_MES", "material numeric, de timestamp, ate timestamp, meses numeric",
+     "numeric, timestamp, timestamp, numeric", "zavra_consumo_medio_periodo_mes"},
+    {"PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE", "material numeric, empresa numeric DEFAULT 0", "numeric, numeric",
+     "zavra_quantidade_pendente"},
+    {"PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO",
+     "material numeric, almoxarifado numeric, empresa numeric, data timestamp, ano numeric, numero numeric",
+     "numeric, numeric, numeric, timestamp, numeric, numeric", "zavra_quantidade_solicitacao"},
+};
+
+std::string compiledRoutinesDdl(const std::string& library) {
+    std::string ddl;
+    for (const auto& r : kCompiledRoutines) {
+        const std::string name = qualified("ZAVRA_MAT", r.name);
+        ddl += "ALTER FUNCTION " + name + "(" + r.types + ") RENAME TO " + quotedName(std::string(r.name) + "$PLPGSQL") + ";\n";
+        ddl += "CREATE FUNCTION " + name + "(" + r.arguments + ") RETURNS numeric LANGUAGE C STABLE PARALLEL SAFE AS " +
+               stringLiteral(library) + ", " + stringLiteral(r.symbol) + ";\n";
+    }
+    ddl += "CREATE FUNCTION \"ZAVRA_MAT\".\"ROTINAS_COMPILADAS$LEITURAS\"() RETURNS text LANGUAGE C VOLATILE AS " +
+           stringLiteral(library) + ", 'zavra_routine_counts';\n";
+    return ddl;
+}
+
 } // namespace
+
+const char* const kRefillNewestBalances =
+    "DO $$ BEGIN IF to_regprocedure('\"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE$RECALCULA\"()') IS NOT NULL THEN"
+    " PERFORM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE$RECALCULA\"(); END IF; END $$";
 
 std::string routineName(const std::string& oracleName) {
     const std::string name = upperAscii(oracleName);
@@ -215,6 +265,8 @@ void install(pg_conn* c, const InstallOptions& options) {
         for (size_t at; (at = routines.find("@PGCRYPTO@")) != std::string::npos;)
             routines.replace(at, 10, pgcrypto);
         exec(c, routines);
+        if (!options.compiledRoutines.empty())
+            exec(c, compiledRoutinesDdl(options.compiledRoutines));
         exec(c, rowsDdl());
         const std::string iterations = std::to_string(role.iterations);
         execParams(c, "INSERT INTO \"ZAVRA\".\"PAPEL\" (\"NOME\", \"SAL\", \"HASH_SENHA\", \"ITERACOES\") VALUES ('ZAVRA_USER', $1, $2, $3)",
@@ -267,6 +319,8 @@ std::vector<std::string> check(pg_conn* c) {
     relationProblems("ZAVRA", "ZAVRA_SESSION", "v", "visão", {"NAME", "C_VALUE", "N_VALUE"});
     relationProblems("ZAVRA_FIS", "INCONSISTENCIA_CONTABILIZACAO", "v", "visão",
                      {"CODIGO_EMPRESA", "DATA", "CHAVE", "ESPECIE", "DOCUMENTO", "DESCRICAO_ERRO"});
+    relationProblems("ZAVRA_MAT", "ULTIMO_SALDO_ESTOQUE", "r", "tabela",
+                     {"CODIGO_MATERIAL", "CODIGO_ALMOXARIFADO", "DATA_SALDO", "SALDO", "CUSTO_MEDIO"});
     if (!kinds.count("ZAVRA_MAT.SQ_SOLICITACAO_COMPRA/S"))
         out.push_back("seqüência ZAVRA_MAT.SQ_SOLICITACAO_COMPRA ausente");
 
@@ -291,7 +345,7 @@ std::vector<std::string> check(pg_conn* c) {
     for (int i = 0; i < PQntuples(triggers.get()); ++i)
         triggerNames.insert(PQgetvalue(triggers.get(), i, 0));
     for (const char* trigger : {"SOLICITACAO_COMPRA_CTB_ONLINE_INS", "SOLICITACAO_COMPRA_CTB_ONLINE_UPD",
-                                "CONFIG_ZAVRA_UMA_LINHA", "PARAMETRO_MATERIAIS_UMA_LINHA"})
+                                "CONFIG_ZAVRA_UMA_LINHA", "PARAMETRO_MATERIAIS_UMA_LINHA", "CONTA_CORRENTE_ESTOQUE_SALDO"})
         if (!triggerNames.count(trigger))
             out.push_back(std::string("gatilho ") + trigger + " ausente");
     if (!out.empty())
@@ -312,6 +366,26 @@ std::vector<std::string> check(pg_conn* c) {
         out.push_back("tabela de mensagens de erro vazia");
     if (count("SELECT count(*) FROM pg_roles WHERE rolname = 'ZAVRA_USUARIOS'") != 1)
         out.push_back("papel ZAVRA_USUARIOS ausente");
+    return out;
+}
+
+std::vector<std::string> checkData(pg_conn* c) {
+    std::vector<std::string> out;
+    auto count = [&](const char* sql) { return std::stoll(PQgetvalue(exec(c, sql).get(), 0, 0)); };
+    // The newest balances the ledger's trigger keeps, against the ledger itself, both ways.
+    const long long stale = count(
+        "SELECT count(*) FROM ((SELECT DISTINCT ON (C.\"CODIGO_MATERIAL\", C.\"CODIGO_ALMOXARIFADO\") C.\"CODIGO_MATERIAL\","
+        " C.\"CODIGO_ALMOXARIFADO\", C.\"DATA_SALDO\", C.\"SALDO\", C.\"CUSTO_MEDIO\" FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" C"
+        " ORDER BY C.\"CODIGO_MATERIAL\", C.\"CODIGO_ALMOXARIFADO\", C.\"DATA_SALDO\" DESC)"
+        " EXCEPT ALL SELECT \"CODIGO_MATERIAL\", \"CODIGO_ALMOXARIFADO\", \"DATA_SALDO\", \"SALDO\", \"CUSTO_MEDIO\""
+        " FROM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\") D");
+    const long long rows = count("SELECT count(*) FROM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"");
+    const long long pairs = count("SELECT count(*) FROM (SELECT DISTINCT \"CODIGO_MATERIAL\", \"CODIGO_ALMOXARIFADO\""
+                                  " FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\") P");
+    if (stale != 0 || rows != pairs)
+        out.push_back("ZAVRA_MAT.ULTIMO_SALDO_ESTOQUE diverge do razão de estoque (" + std::to_string(stale) +
+                      " par(es) material/almoxarifado divergente(s), " + std::to_string(rows) + " linha(s) para " +
+                      std::to_string(pairs) + " par(es))");
     return out;
 }
 

@@ -19,6 +19,11 @@ struct InstallOptions {
     // The password of the role ZAVRA_USER. Only a salted hash of it reaches the database.
     std::string rolePassword;
     int passwordIterations = 20000;
+    // The compiled stock and purchasing routines (zavra_pg.so), as a path on the server's machine
+    // that the server may read: installed in place of the PL/pgSQL ones, which stay as NAME$PLPGSQL
+    // and answer the calls the compiled ones leave to them. Needs a superuser. Empty: the PL/pgSQL
+    // routines alone.
+    std::string compiledRoutines;
 };
 
 // Creates everything on a database without the server (the orafce and pgcrypto extensions are
@@ -31,6 +36,11 @@ void install(pg_conn* connection, const InstallOptions& options);
 // empty when the server is complete. Throws zavra::db::DatabaseError when the database cannot be read.
 std::vector<std::string> check(pg_conn* connection);
 
+// What is wrong in the data of a complete server (the newest balances against the ledger); reads
+// the whole ledger, so `zavra-db check` runs it, not every connection. Throws
+// zavra::db::DatabaseError.
+std::vector<std::string> checkData(pg_conn* connection);
+
 // Prepares a freshly connected session (company 0, no roles, no rows left by an earlier backend
 // of the same process id). A database without the server is left alone, so an empty database can
 // be connected to and installed on. Throws zavra::db::DatabaseError.
@@ -42,6 +52,10 @@ void registerSessionHook();
 // The name of a routine on PostgreSQL: "ZAVRA_MAT.PKG_ORDEM_COMPRA.QUANTIDADE_PENDENTE" is
 // "ZAVRA_MAT"."PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE" (quoted, upper case).
 std::string routineName(const std::string& oracleName);
+
+// The statement that fills the newest balances (ULTIMO_SALDO_ESTOQUE) anew from the ledger, run
+// after a load with the triggers off; does nothing on a server without the table.
+extern const char* const kRefillNewestBalances;
 
 // Replaces every row of the server's tables on PostgreSQL with the rows of an embedded database
 // file (the same tables), in one transaction: nothing changes on failure. A superuser loads with

@@ -122,6 +122,7 @@ int PostgresTool::init(const std::string& spec, const InitOptions& options, std:
             options.onStage("esquema");
         InstallOptions install;
         install.rolePassword = options.rolePassword;
+        install.compiledRoutines = options.compiledRoutines;
         postgres::install(s.get(), install);
         out << "Esquema criado em " << s.name() << "\n";
     } catch (const std::exception& e) {
@@ -168,7 +169,9 @@ int PostgresTool::init(const std::string& spec, const InitOptions& options, std:
 int PostgresTool::check(const std::string& spec, std::ostream& out, std::ostream& err) {
     try {
         Session s(spec);
-        const auto problems = postgres::check(s.get());
+        auto problems = postgres::check(s.get());
+        if (problems.empty())
+            problems = postgres::checkData(s.get());
         for (const auto& p : problems)
             err << "ERRO  " << p << "\n";
         if (!problems.empty()) {
@@ -176,6 +179,7 @@ int PostgresTool::check(const std::string& spec, std::ostream& out, std::ostream
             return 1;
         }
         out << "OK    esquema completo em " << s.name() << "\n";
+        out << "OK    saldos mais recentes conferem com o razão de estoque\n";
         out << "Verificação concluída sem erros\n";
         return 0;
     } catch (const std::exception& e) {

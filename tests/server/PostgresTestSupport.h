@@ -113,10 +113,18 @@ public:
         return c;
     }
 
-    // Installs the server, with few password iterations (tests check many passwords).
+    // The compiled routines the cluster loads: scripts/test copies them where the server's user can
+    // read them; this build's own otherwise.
+    static std::string compiledRoutines() {
+        const char* copied = std::getenv("ZAVRA_TEST_PG_ROUTINES");
+        return copied && *copied ? copied : ZAVRA_PG_ROUTINES_LIBRARY;
+    }
+
+    // Installs the server with the compiled routines of this build, with few password iterations
+    // (tests check many passwords).
     pg_conn* installed(const std::string& rolePassword = "FIXTURE0ROLE0PASSWORD") {
         pg_conn* c = connect();
-        server::postgres::install(c, {rolePassword, 1000});
+        server::postgres::install(c, {rolePassword, 1000, compiledRoutines()});
         server::postgres::prepareSession(c, {});
         return c;
     }
@@ -149,7 +157,7 @@ public:
              " EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;"
              " ALTER DATABASE " + m_name + " OWNER TO \"" + login + "\"");
         if (evaluate(superuser, "count(*) FROM pg_roles WHERE rolname = 'ZAVRA_USUARIOS'").number != 1.0) {
-            server::postgres::install(superuser, {"SENHA0DE0TESTE", 1000}); // the cluster's group role, made once
+            server::postgres::install(superuser, {"SENHA0DE0TESTE", 1000, {}}); // the cluster's group role, made once
             must("DROP SCHEMA \"ZAVRA\", \"ZAVRA_MAT\", \"ZAVRA_FIS\", \"ZAVRA_GER\", \"ZAVRA_RH\", \"ZAVRA_MAN\" CASCADE");
         }
         must("GRANT CREATE ON SCHEMA public TO \"" + login + "\"");

@@ -107,12 +107,12 @@ TEST(PostgresServerSession, ADatabaseWithoutTheServerCanBeConnectedToAndInstalle
     ScratchDatabase db;
     pg_conn* c = db.connect(); // runs the session preparation on an empty database
     EXPECT_FALSE(pg::check(c).empty());
-    EXPECT_THROW(pg::install(c, {"", 1000}), zavra::db::DatabaseError); // no password: nothing made
+    EXPECT_THROW(pg::install(c, {"", 1000, {}}), zavra::db::DatabaseError); // no password: nothing made
     EXPECT_EQ(evaluate(c, "count(*) FROM pg_namespace WHERE nspname = 'ZAVRA'").number, 0.0);
-    pg::install(c, {"SENHA0DE0TESTE", 1000});
+    pg::install(c, {"SENHA0DE0TESTE", 1000, {}});
     EXPECT_EQ(pg::check(c), std::vector<std::string>{});
     // A second install fails whole and leaves the first as it was.
-    EXPECT_THROW(pg::install(c, {"SENHA0DE0TESTE", 1000}), zavra::db::DatabaseError);
+    EXPECT_THROW(pg::install(c, {"SENHA0DE0TESTE", 1000, {}}), zavra::db::DatabaseError);
     EXPECT_EQ(pg::check(c), std::vector<std::string>{});
 }
 
@@ -123,7 +123,7 @@ TEST(PostgresServerSession, TheDatabasesOwnerInstallsAndLoadsRowsWithForeignKeys
     ScratchDatabase db;
     db.ownedBy("ZAVRA_DONO");
     pg_conn* owner = db.connect("ZAVRA_DONO");
-    pg::install(owner, {"SENHA0DE0TESTE", 1000});
+    pg::install(owner, {"SENHA0DE0TESTE", 1000, {}});
     EXPECT_EQ(pg::check(owner), std::vector<std::string>{});
 
     zavra::server::Fixture rows(zavra::server::Fixture::Options{.inMemory = true});

@@ -1,0 +1,847 @@
+/*
+ * The stock and purchasing routines of the server on PostgreSQL, compiled. A statement such as
+ * the consumption analysis calls a dozen routines per material; the PL/pgSQL routines run one
+ * indexed statement per call. These functions take their place under the same names: the first
+ * calls of a statement go to the PL/pgSQL routine (renamed NAME$PLPGSQL when these are installed);
+ * once a statement has made enough calls, the tables they read are read once for the rest of the
+ * statement, and later calls add up the material's rows:
+ *  - the ledger rows from the earliest first day the statement's calls asked for, each with its
+ *    warehouse (registered or not, and its company);
+ *  - the quantities still open on purchase orders;
+ *  - the quantities still open on purchase requests up to one day.
+ * The figures are numeric and added with numeric's own exact addition, then divided by numeric's
+ * division, so every answer is the PL/pgSQL routine's to the last digit and scale. A call the
+ * tables cannot answer (NULL arguments, a day before the rows read, an unknown kind, another day
+ * for the requests) goes to the PL/pgSQL routine.
+ *
+ * What was read belongs to one statement: it is dropped when the statement, the transaction, the
+ * command counter or the snapshot's bounds differ, so a write (this session's or a committed one
+ * of another) is always seen, and the reads use the statement's own snapshot.
+ */
+#include "postgres.h"
+
+#include "access/xact.h"
+#include "catalog/pg_proc.h"
+#include "catalog/pg_type.h"
+#include "executor/spi.h"
+#include "fmgr.h"
+#include "nodes/makefuncs.h"
+#include "parser/parse_func.h"
+#include "storage/proc.h"
+#include "utils/builtins.h"
+#include "utils/datum.h"
+#include "utils/fmgrprotos.h"
+#include "utils/lsyscache.h"
+#include "utils/memutils.h"
+#include "utils/numeric.h"
+#include "utils/snapmgr.h"
+#include "utils/syscache.h"
+#include "utils/timestamp.h"
+
+PG_MODULE_MAGIC;
+
+/* Calls of one statement answered by the PL/pgSQL routines before the tables are read. */
+#define CALLS_BEFORE_TABLES 64
+
+/* ---- the statement the tables belong to ------------------------------------------------------ */
+
+typedef struct StatementKey {
+    LocalTransactionId lxid;
+    TimestampTz started;
+    CommandId command;
+    TransactionId xmin, xmax;
+} StatementKey;
+
+/* A ledger row of the window. */
+typedef struct LedgerRow {
+    Timestamp day;
+    int32 warehouse; /* index in warehouses */
+    int32 next;      /* the material's next row, -1 at the end */
+    Datum entries;   /* numeric */
+    Datum exits;     /* numeric */
+} LedgerRow;
+
+/* The newest ledger row of a material and warehouse (ULTIMO_SALDO_ESTOQUE). */
+typedef struct NewestRow {
+    Timestamp day;
+    int32 warehouse; /* index in warehouses */
+    int32 next;
+    Datum balance;   /* numeric */
+    Datum unitCost;  /* numeric */
+} NewestRow;
+
+/* An open order item or request row. */
+typedef struct OpenRow {
+    Datum company;   /* numeric */
+    Datum warehouse; /* numeric (requests; may be NULL) */
+    bool noWarehouse;
+    Datum year, number; /* numeric (requests) */
+    Datum quantity;  /* numeric, the open quantity */
+    int32 next;
+} OpenRow;
+
+typedef struct Warehouse {
+    Datum code;     /* numeric */
+    bool registered;
+    Datum company;  /* numeric, when registered */
+} Warehouse;
+
+/* A material's chains in the three tables. */
+typedef struct MaterialEntry {
+    Datum code; /* numeric */
+    uint32 hash;
+    char status;
+    int32 newest, ledger, orders, requests; /* first rows, -1: none */
+    int32 newestLast, ledgerLast, ordersLast, requestsLast;
+} MaterialEntry;
+
+#define SH_PREFIX materials
+#define SH_ELEMENT_TYPE MaterialEntry
+#define SH_KEY_TYPE Datum
+#define SH_KEY code
+#define SH_HASH_KEY(tb, key) DatumGetUInt32(DirectFunctionCall1(hash_numeric, key))
+#define SH_EQUAL(tb, a, b) (DatumGetInt32(DirectFunctionCall2(numeric_cmp, a, b)) == 0)
+#define SH_STORE_HASH
+#define SH_GET_HASH(tb, a) a->hash
+#define SH_SCOPE static inline
+#define SH_DECLARE
+#define SH_DEFINE
+#include "lib/simplehash.h"
+
+typedef struct Tables {
+    MemoryContext context;
+    StatementKey key;
+    bool keyed;
+    uint64 calls;
+    materials_hash* materials;
+    Warehouse* warehouses;
+    int warehouseCount, warehouseCapacity;
+
+    bool newestRead;
+    NewestRow* newest;
+    int32 newestCount, newestCapacity;
+
+    bool ledgerRead;
+    Timestamp ledgerFrom;    /* first day of the rows read */
+    Timestamp earliestAsked; /* earliest first day the calls asked for (DT_NOEND: none) */
+    LedgerRow* ledger;
+    int32 ledgerCount, ledgerCapacity;
+
+    bool ordersRead;
+    OpenRow* orders;
+    int32 orderCount, orderCapacity;
+
+    bool requestsRead;
+    Timestamp requestsBefore; /* the requests read are those before this instant */
+    OpenRow* requests;
+    int32 requestCount, requestCapacity;
+
+    MaterialEntry* lastMaterial; /* the statement asks about one material several times in a row */
+} Tables;
+
+static Tables tables;
+
+/* What this session's routines did since it began (ROTINAS_COMPILADAS$LEITURAS). */
+static struct {
+    uint64 statements; /* statements whose calls the tables counted */
+    uint64 answered;   /* calls the tables answered */
+    uint64 delegated;  /* calls passed to the PL/pgSQL routine */
+    uint64 newest, ledger, orders, requests; /* times each table was read */
+} counts;
+
+/* What was read is dropped with the transaction that read it. */
+static void dropTables(XactEvent event, void* arg) {
+    (void)arg;
+    if (event != XACT_EVENT_COMMIT && event != XACT_EVENT_ABORT && event != XACT_EVENT_PARALLEL_COMMIT &&
+        event != XACT_EVENT_PARALLEL_ABORT && event != XACT_EVENT_PREPARE)
+        return;
+    if (tables.context)
+        MemoryContextReset(tables.context);
+    memset(((char*)&tables) + sizeof(MemoryContext), 0, sizeof(tables) - sizeof(MemoryContext));
+}
+
+void _PG_init(void);
+void _PG_init(void) { RegisterXactCallback(dropTables, NULL); }
+
+/* A call the tables answered. */
+#define ANSWER(value)            \
+    do {                         \
+        ++counts.answered;       \
+        PG_RETURN_DATUM(value);  \
+    } while (0)
+
+/* ---- helpers ---------------------------------------------------------------------------------- */
+
+static Datum numericZero(void) { return DirectFunctionCall1(int4_numeric, Int32GetDatum(0)); }
+static bool numericEqual(Datum a, Datum b) { return DatumGetInt32(DirectFunctionCall2(numeric_cmp, a, b)) == 0; }
+
+static Timestamp dayStart(Timestamp t) {
+    return DatumGetTimestamp(DirectFunctionCall2(timestamp_trunc, CStringGetTextDatum("day"), TimestampGetDatum(t)));
+}
+static Timestamp monthStart(Timestamp t) {
+    return DatumGetTimestamp(DirectFunctionCall2(timestamp_trunc, CStringGetTextDatum("month"), TimestampGetDatum(t)));
+}
+static Timestamp addInterval(Timestamp t, int32 months, int32 days) {
+    Interval span;
+    span.month = months;
+    span.day = days;
+    span.time = 0;
+    return DatumGetTimestamp(DirectFunctionCall2(timestamp_pl_interval, TimestampGetDatum(t), IntervalPGetDatum(&span)));
+}
+/* The end of the date's day: the start of the next one. */
+static Timestamp dayEnd(Timestamp t) { return addInterval(dayStart(t), 0, 1); }
+
+static StatementKey currentKey(bool* ok) {
+    StatementKey key;
+    memset(&key, 0, sizeof(key));
+    *ok = ActiveSnapshotSet();
+    if (*ok) {
+        Snapshot snapshot = GetActiveSnapshot();
+        key.lxid = MyProc->lxid;
+        key.started = GetCurrentStatementStartTimestamp();
+        key.command = snapshot->curcid;
+        key.xmin = snapshot->xmin;
+        key.xmax = snapshot->xmax;
+    }
+    return key;
+}
+
+/* Counts the call; true when the tables may answer it (the statement has called often enough). */
+static bool tablesServe(void) {
+    bool ok;
+    StatementKey key = currentKey(&ok);
+    if (!ok)
+        return false;
+    if (!tables.context)
+        tables.context = AllocSetContextCreate(TopMemoryContext, "zavra routine tables", ALLOCSET_DEFAULT_SIZES);
+    if (!tables.keyed || memcmp(&key, &tables.key, sizeof(key)) != 0) {
+        MemoryContextReset(tables.context);
+        memset(((char*)&tables) + sizeof(MemoryContext), 0, sizeof(tables) - sizeof(MemoryContext));
+        tables.key = key;
+        tables.keyed = true;
+        ++counts.statements;
+        tables.earliestAsked = DT_NOEND;
+    }
+    return ++tables.calls > CALLS_BEFORE_TABLES;
+}
+
+/* A numeric value copied into the tables' memory with a full header (a packed one would be
+ * copied again by every comparison). */
+static Datum kept(Datum value) {
+    MemoryContext old = MemoryContextSwitchTo(tables.context);
+    Datum copy = PointerGetDatum(PG_DETOAST_DATUM_COPY(value));
+    MemoryContextSwitchTo(old);
+    return copy;
+}
+
+/* The material's entry (added when `add`: entries may then move). */
+static MaterialEntry* material(Datum code, bool add) {
+    MaterialEntry* entry;
+    if (!add && tables.lastMaterial && numericEqual(tables.lastMaterial->code, code))
+        return tables.lastMaterial;
+    tables.lastMaterial = NULL;
+    if (!tables.materials) {
+        if (!add)
+            return NULL;
+        tables.materials = materials_create(tables.context, 1024, NULL);
+    }
+    if (add) {
+        bool found;
+        entry = materials_lookup(tables.materials, code);
+        if (entry)
+            return entry;
+        entry = materials_insert(tables.materials, kept(code), &found);
+        {
+            entry->newest = entry->ledger = entry->orders = entry->requests = -1;
+            entry->newestLast = entry->ledgerLast = entry->ordersLast = entry->requestsLast = -1;
+        }
+    } else {
+        entry = materials_lookup(tables.materials, code);
+        tables.lastMaterial = entry;
+    }
+    return entry;
+}
+
+static int warehouseIndex(Datum code) {
+    for (int i = 0; i < tables.warehouseCount; ++i)
+        if (numericEqual(tables.warehouses[i].code, code))
+            return i;
+    return -1;
+}
+
+/* The row's value of a column as a copy in the tables' memory (numeric columns). */
+static Datum keptValue(HeapTuple row, TupleDesc desc, int column, bool* isNull) {
+    Datum value = SPI_getbinval(row, desc, column, isNull);
+    if (*isNull)
+        return (Datum)0;
+    return kept(value);
+}
+
+static void* grow(void* array, int32* capacity, int32 count, Size size) {
+    if (count < *capacity)
+        return array;
+    *capacity = *capacity ? *capacity * 2 : 4096;
+    if (!array)
+        return MemoryContextAllocHuge(tables.context, (Size)*capacity * size);
+    return repalloc_huge(array, (Size)*capacity * size);
+}
+
+/* Runs a query of the tables and hands each row to `add`, a batch at a time. */
+static void readRows(const char* sql, int nargs, Oid* types, Datum* values, void (*add)(HeapTuple, TupleDesc)) {
+    Portal portal;
+    if (SPI_connect() != SPI_OK_CONNECT)
+        elog(ERROR, "zavra routines: SPI_connect failed");
+    portal = SPI_cursor_open_with_args(NULL, sql, nargs, types, values, NULL, true, 0);
+    for (;;) {
+        SPI_cursor_fetch(portal, true, 10000);
+        if (SPI_processed == 0)
+            break;
+        for (uint64 i = 0; i < SPI_processed; ++i)
+            add(SPI_tuptable->vals[i], SPI_tuptable->tupdesc);
+        SPI_freetuptable(SPI_tuptable);
+    }
+    SPI_cursor_close(portal);
+    SPI_finish();
+}
+
+/* ---- the warehouses and the ledger ------------------------------------------------------------ */
+
+static void addWarehouse(HeapTuple row, TupleDesc desc) {
+    bool isNull;
+    Warehouse* w;
+    tables.warehouses = grow(tables.warehouses, &tables.warehouseCapacity, tables.warehouseCount, sizeof(Warehouse));
+    w = &tables.warehouses[tables.warehouseCount++];
+    w->code = keptValue(row, desc, 1, &isNull);
+    w->company = keptValue(row, desc, 2, &isNull);
+    w->registered = true;
+}
+
+/* The index of a row's warehouse (column `column`), added when ALMOXARIFADO has no row for it. */
+static int rowWarehouse(HeapTuple row, TupleDesc desc, int column) {
+    bool isNull;
+    int w = warehouseIndex(SPI_getbinval(row, desc, column, &isNull));
+    if (w < 0) {
+        Warehouse* added;
+        tables.warehouses = grow(tables.warehouses, &tables.warehouseCapacity, tables.warehouseCount, sizeof(Warehouse));
+        added = &tables.warehouses[tables.warehouseCount];
+        added->code = keptValue(row, desc, column, &isNull);
+        added->registered = false;
+        added->company = (Datum)0;
+        w = tables.warehouseCount++;
+    }
+    return w;
+}
+
+static void addNewestRow(HeapTuple row, TupleDesc desc) {
+    bool isNull;
+    MaterialEntry* m = material(SPI_getbinval(row, desc, 1, &isNull), true);
+    NewestRow* r;
+    int w = rowWarehouse(row, desc, 2);
+    tables.newest = grow(tables.newest, &tables.newestCapacity, tables.newestCount, sizeof(NewestRow));
+    r = &tables.newest[tables.newestCount];
+    r->day = DatumGetTimestamp(SPI_getbinval(row, desc, 3, &isNull));
+    r->warehouse = w;
+    r->next = -1;
+    r->balance = keptValue(row, desc, 4, &isNull);
+    r->unitCost = keptValue(row, desc, 5, &isNull);
+    if (m->newestLast >= 0)
+        tables.newest[m->newestLast].next = tables.newestCount;
+    else
+        m->newest = tables.newestCount;
+    m->newestLast = tables.newestCount++;
+}
+
+static void addLedgerRow(HeapTuple row, TupleDesc desc) {
+    bool isNull;
+    MaterialEntry* m = material(SPI_getbinval(row, desc, 1, &isNull), true);
+    LedgerRow* r;
+    int w = rowWarehouse(row, desc, 3);
+    tables.ledger = grow(tables.ledger, &tables.ledgerCapacity, tables.ledgerCount, sizeof(LedgerRow));
+    r = &tables.ledger[tables.ledgerCount];
+    r->day = DatumGetTimestamp(SPI_getbinval(row, desc, 2, &isNull));
+    r->warehouse = w;
+    r->next = -1;
+    r->entries = keptValue(row, desc, 4, &isNull);
+    r->exits = keptValue(row, desc, 5, &isNull);
+    if (m->ledgerLast >= 0)
+        tables.ledger[m->ledgerLast].next = tables.ledgerCount;
+    else
+        m->ledger = tables.ledgerCount;
+    m->ledgerLast = tables.ledgerCount++;
+}
+
+static void readWarehouses(void) {
+    if (tables.warehouses)
+        return;
+    readRows("SELECT \"CODIGO_ALMOXARIFADO\", \"CODIGO_EMPRESA\" FROM \"ZAVRA_MAT\".\"ALMOXARIFADO\"", 0, NULL, NULL,
+             addWarehouse);
+    if (!tables.warehouses) /* none: keep the array so they are not read again */
+        tables.warehouses = grow(tables.warehouses, &tables.warehouseCapacity, 0, sizeof(Warehouse));
+}
+
+/* True when the ledger rows from `from` on are read (reading them when the statement has called
+ * often enough); remembers the earliest day asked either way. */
+static bool ledgerFrom(Timestamp from) {
+    const bool serve = tablesServe();
+    if (!tables.ledgerRead && from < tables.earliestAsked)
+        tables.earliestAsked = from;
+    if (!serve)
+        return false;
+    if (!tables.ledgerRead) {
+        Oid types[1] = {TIMESTAMPOID};
+        Datum values[1];
+        tables.ledgerFrom = tables.earliestAsked < from ? tables.earliestAsked : from;
+        values[0] = TimestampGetDatum(tables.ledgerFrom);
+        readWarehouses();
+        readRows("SELECT \"CODIGO_MATERIAL\", \"DATA_SALDO\"::timestamp, \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_ENTRADA\","
+                 " \"QUANTIDADE_SAIDA\" FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" WHERE \"DATA_SALDO\" >= $1",
+                 1, types, values, addLedgerRow);
+        tables.ledgerRead = true;
+        ++counts.ledger;
+    }
+    return from >= tables.ledgerFrom;
+}
+
+/* Which rows of the window a call adds up. */
+typedef struct LedgerFilter {
+    Timestamp from, before; /* [from, before) */
+    bool registeredOnly;    /* the routine joins ALMOXARIFADO */
+    int warehouse;          /* -2: any; -1: none matches; else the index */
+    bool anyCompany;
+    Datum company;
+    bool entries;           /* add entries (else exits) */
+} LedgerFilter;
+
+static Datum sumLedger(Datum code, const LedgerFilter* f) {
+    Datum sum = (Datum)0;
+    bool companyOf[64];
+    bool companyKnown = f->anyCompany || tables.warehouseCount <= 64;
+    MaterialEntry* m = material(code, false);
+    if (!companyKnown)
+        elog(ERROR, "zavra routines: too many warehouses");
+    if (!f->anyCompany)
+        for (int i = 0; i < tables.warehouseCount; ++i)
+            companyOf[i] = tables.warehouses[i].registered && numericEqual(tables.warehouses[i].company, f->company);
+    if (m && f->warehouse != -1)
+        for (int32 i = m->ledger; i >= 0; i = tables.ledger[i].next) {
+            const LedgerRow* r = &tables.ledger[i];
+            if (r->day < f->from || r->day >= f->before)
+                continue;
+            if (f->registeredOnly && !tables.warehouses[r->warehouse].registered)
+                continue;
+            if (f->warehouse >= 0 && r->warehouse != f->warehouse)
+                continue;
+            if (!f->anyCompany && !companyOf[r->warehouse])
+                continue;
+            sum = sum ? DirectFunctionCall2(numeric_add, sum, f->entries ? r->entries : r->exits)
+                      : (f->entries ? r->entries : r->exits);
+        }
+    /* a copy: the caller's memory holds the answer, the tables keep theirs */
+    return sum ? datumCopy(sum, false, -1) : numericZero();
+}
+
+/* ---- falling back to the PL/pgSQL routine ----------------------------------------------------- */
+
+/* The PL/pgSQL routine the function stands for (NAME$PLPGSQL, same arguments), kept per call site. */
+static FmgrInfo* plpgsqlRoutine(FunctionCallInfo fcinfo) {
+    FmgrInfo* routine = (FmgrInfo*)fcinfo->flinfo->fn_extra;
+    if (!routine) {
+        HeapTuple proc = SearchSysCache1(PROCOID, ObjectIdGetDatum(fcinfo->flinfo->fn_oid));
+        Form_pg_proc form;
+        char name[NAMEDATALEN];
+        List* qualified;
+        Oid oid;
+        if (!HeapTupleIsValid(proc))
+            elog(ERROR, "zavra routines: function %u not found", fcinfo->flinfo->fn_oid);
+        form = (Form_pg_proc)GETSTRUCT(proc);
+        snprintf(name, sizeof(name), "%s$PLPGSQL", NameStr(form->proname));
+        qualified = list_make2(makeString(get_namespace_name(form->pronamespace)), makeString(pstrdup(name)));
+        oid = LookupFuncName(qualified, form->pronargs, form->proargtypes.values, false);
+        ReleaseSysCache(proc);
+        routine = MemoryContextAllocZero(fcinfo->flinfo->fn_mcxt, sizeof(FmgrInfo));
+        fmgr_info_cxt(oid, routine, fcinfo->flinfo->fn_mcxt);
+        fcinfo->flinfo->fn_extra = routine;
+    }
+    return routine;
+}
+
+static Datum callPlpgsql(FunctionCallInfo fcinfo) {
+    LOCAL_FCINFO(call, FUNC_MAX_ARGS);
+    FmgrInfo* routine = plpgsqlRoutine(fcinfo);
+    Datum result;
+    ++counts.delegated;
+    InitFunctionCallInfoData(*call, routine, fcinfo->nargs, fcinfo->fncollation, NULL, NULL);
+    for (int i = 0; i < fcinfo->nargs; ++i)
+        call->args[i] = fcinfo->args[i];
+    result = FunctionCallInvoke(call);
+    fcinfo->isnull = call->isnull;
+    return result;
+}
+
+/* True when an argument is NULL (the PL/pgSQL routine answers those); otherwise the numeric
+ * arguments (the bits of `numerics`) are given full headers once for the call's comparisons. */
+static bool anyNull(FunctionCallInfo fcinfo, unsigned numerics) {
+    for (int i = 0; i < fcinfo->nargs; ++i)
+        if (PG_ARGISNULL(i))
+            return true;
+    for (int i = 0; i < fcinfo->nargs; ++i)
+        if (numerics & (1u << i))
+            fcinfo->args[i].value = PointerGetDatum(PG_DETOAST_DATUM(fcinfo->args[i].value));
+    return false;
+}
+
+/* The warehouse argument as a filter: -2 any (0), -1 none has it, else its index. */
+static int warehouseFilter(Datum code) {
+    if (numericEqual(code, numericZero()))
+        return -2;
+    return warehouseIndex(code) >= 0 ? warehouseIndex(code) : -1;
+}
+
+static bool isZero(Datum n) { return numericEqual(n, numericZero()); }
+
+static Datum divide(Datum sum, Datum by) { return DirectFunctionCall2(numeric_div, sum, by); }
+
+/* ---- the ledger routines ---------------------------------------------------------------------- */
+
+/* CONSUMO_ACUMULADO(almoxarifado, material, data, tipo): exits of the month so far (AT) or of
+ * the month before (AN), of one warehouse (0: every one, registered or not). */
+PG_FUNCTION_INFO_V1(zavra_consumo_acumulado);
+Datum zavra_consumo_acumulado(PG_FUNCTION_ARGS) {
+    LedgerFilter f;
+    text* kind;
+    Timestamp month;
+    if (anyNull(fcinfo, 0x3))
+        return callPlpgsql(fcinfo);
+    kind = PG_GETARG_TEXT_PP(3);
+    if (VARSIZE_ANY_EXHDR(kind) != 2 ||
+        (memcmp(VARDATA_ANY(kind), "AT", 2) != 0 && memcmp(VARDATA_ANY(kind), "AN", 2) != 0))
+        return callPlpgsql(fcinfo);
+    month = monthStart(PG_GETARG_TIMESTAMP(2));
+    if (memcmp(VARDATA_ANY(kind), "AT", 2) == 0) {
+        f.from = month;
+        f.before = dayEnd(PG_GETARG_TIMESTAMP(2));
+    } else {
+        f.from = addInterval(month, -1, 0);
+        f.before = month;
+    }
+    if (!ledgerFrom(f.from))
+        return callPlpgsql(fcinfo);
+    f.registeredOnly = false;
+    f.warehouse = warehouseFilter(PG_GETARG_DATUM(0));
+    f.anyCompany = true;
+    f.company = (Datum)0;
+    f.entries = false;
+    ANSWER(sumLedger(PG_GETARG_DATUM(1), &f));
+}
+
+/* The exits or receipts of whole days [de, ate] in a company's registered warehouses (0: all). */
+static Datum periodOfCompany(FunctionCallInfo fcinfo, bool entries) {
+    LedgerFilter f;
+    if (anyNull(fcinfo, 0x9))
+        return callPlpgsql(fcinfo);
+    f.from = dayStart(PG_GETARG_TIMESTAMP(1));
+    f.before = dayEnd(PG_GETARG_TIMESTAMP(2));
+    if (!ledgerFrom(f.from))
+        return callPlpgsql(fcinfo);
+    f.registeredOnly = true;
+    f.warehouse = -2;
+    f.anyCompany = isZero(PG_GETARG_DATUM(3));
+    f.company = PG_GETARG_DATUM(3);
+    f.entries = entries;
+    ANSWER(sumLedger(PG_GETARG_DATUM(0), &f));
+}
+
+/* SAIDAS and CONSUMO_MEDIO_PERIODO(material, de, ate, empresa). */
+PG_FUNCTION_INFO_V1(zavra_saidas);
+Datum zavra_saidas(PG_FUNCTION_ARGS) { return periodOfCompany(fcinfo, false); }
+
+/* ENTRADAS(material, de, ate, empresa). */
+PG_FUNCTION_INFO_V1(zavra_entradas);
+Datum zavra_entradas(PG_FUNCTION_ARGS) { return periodOfCompany(fcinfo, true); }
+
+/* CONSUMO_MEDIO(material, data): the exits of the 91 days ending on the date over 13 weeks. */
+PG_FUNCTION_INFO_V1(zavra_consumo_medio);
+Datum zavra_consumo_medio(PG_FUNCTION_ARGS) {
+    LedgerFilter f;
+    if (anyNull(fcinfo, 0x1))
+        return callPlpgsql(fcinfo);
+    f.from = addInterval(dayStart(PG_GETARG_TIMESTAMP(1)), 0, -90);
+    f.before = dayEnd(PG_GETARG_TIMESTAMP(1));
+    if (!ledgerFrom(f.from))
+        return callPlpgsql(fcinfo);
+    f.registeredOnly = true;
+    f.warehouse = -2;
+    f.anyCompany = true;
+    f.company = (Datum)0;
+    f.entries = false;
+    ANSWER(divide(sumLedger(PG_GETARG_DATUM(0), &f), DirectFunctionCall1(int4_numeric, Int32GetDatum(13))));
+}
+
+/* CONSUMO_MEDIO_PERIODO_MES(material, de, ate, meses): the exits of [de, ate] over the months. */
+PG_FUNCTION_INFO_V1(zavra_consumo_medio_periodo_mes);
+Datum zavra_consumo_medio_periodo_mes(PG_FUNCTION_ARGS) {
+    LedgerFilter f;
+    if (anyNull(fcinfo, 0x9) || DatumGetInt32(DirectFunctionCall2(numeric_cmp, PG_GETARG_DATUM(3), numericZero())) <= 0)
+        return callPlpgsql(fcinfo);
+    f.from = dayStart(PG_GETARG_TIMESTAMP(1));
+    f.before = dayEnd(PG_GETARG_TIMESTAMP(2));
+    if (!ledgerFrom(f.from))
+        return callPlpgsql(fcinfo);
+    f.registeredOnly = true;
+    f.warehouse = -2;
+    f.anyCompany = true;
+    f.company = (Datum)0;
+    f.entries = false;
+    ANSWER(divide(sumLedger(PG_GETARG_DATUM(0), &f), PG_GETARG_DATUM(3)));
+}
+
+/* ---- balances --------------------------------------------------------------------------------- */
+
+/* True when the newest rows are read (reading them when the statement has called often enough). */
+static bool newestRows(void) {
+    if (!tablesServe())
+        return false;
+    if (!tables.newestRead) {
+        readWarehouses();
+        readRows("SELECT \"CODIGO_MATERIAL\", \"CODIGO_ALMOXARIFADO\", \"DATA_SALDO\"::timestamp, \"SALDO\", \"CUSTO_MEDIO\""
+                 " FROM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"",
+                 0, NULL, NULL, addNewestRow);
+        tables.newestRead = true;
+        ++counts.newest;
+    }
+    return true;
+}
+
+/* Whether a newest row counts for a company's routine: its warehouse is registered and of the
+ * company (0: every company). */
+static bool ofCompany(const NewestRow* r, bool anyCompany, Datum company) {
+    const Warehouse* w = &tables.warehouses[r->warehouse];
+    return w->registered && (anyCompany || numericEqual(w->company, company));
+}
+
+/* The stock of the material up to the day in the company's warehouses: the balances of each
+ * warehouse's newest row up to the day, added up. False when a warehouse has a row after the day
+ * (its row up to the day is an older one). */
+static bool stockOfCompany(Datum code, Timestamp before, Datum company, Datum* out) {
+    const bool anyCompany = isZero(company);
+    MaterialEntry* m = material(code, false);
+    Datum sum = (Datum)0;
+    if (m)
+        for (int32 i = m->newest; i >= 0; i = tables.newest[i].next) {
+            const NewestRow* r = &tables.newest[i];
+            if (!ofCompany(r, anyCompany, company))
+                continue;
+            if (r->day >= before)
+                return false;
+            sum = sum ? DirectFunctionCall2(numeric_add, sum, r->balance) : r->balance;
+        }
+    *out = sum ? datumCopy(sum, false, -1) : numericZero();
+    return true;
+}
+
+/* ESTOQUE_ATUAL(material, data, empresa). */
+PG_FUNCTION_INFO_V1(zavra_estoque_atual);
+Datum zavra_estoque_atual(PG_FUNCTION_ARGS) {
+    Datum stock;
+    if (anyNull(fcinfo, 0x5) || !newestRows() ||
+        !stockOfCompany(PG_GETARG_DATUM(0), dayEnd(PG_GETARG_TIMESTAMP(1)), PG_GETARG_DATUM(2), &stock))
+        return callPlpgsql(fcinfo);
+    ANSWER(stock);
+}
+
+/* ESTOQUE_ATUAL_ALMOXARIFADO(material, almoxarifado, data): the balance of the warehouse's newest
+ * row up to the day (0: every warehouse of every company). */
+PG_FUNCTION_INFO_V1(zavra_estoque_atual_almoxarifado);
+Datum zavra_estoque_atual_almoxarifado(PG_FUNCTION_ARGS) {
+    Timestamp before;
+    MaterialEntry* m;
+    int w;
+    if (anyNull(fcinfo, 0x3) || !newestRows())
+        return callPlpgsql(fcinfo);
+    before = dayEnd(PG_GETARG_TIMESTAMP(2));
+    if (isZero(PG_GETARG_DATUM(1))) {
+        Datum stock;
+        if (!stockOfCompany(PG_GETARG_DATUM(0), before, numericZero(), &stock))
+            return callPlpgsql(fcinfo);
+        ANSWER(stock);
+    }
+    w = warehouseIndex(PG_GETARG_DATUM(1));
+    m = material(PG_GETARG_DATUM(0), false);
+    if (m && w >= 0)
+        for (int32 i = m->newest; i >= 0; i = tables.newest[i].next) {
+            const NewestRow* r = &tables.newest[i];
+            if (r->warehouse != w)
+                continue;
+            if (r->day >= before)
+                return callPlpgsql(fcinfo);
+            ANSWER(datumCopy(r->balance, false, -1));
+        }
+    ANSWER(numericZero());
+}
+
+/* CUSTO_MEDIO(material, data, empresa): the average unit cost over the positive balances of each
+ * of the company's warehouses' newest row up to the day, weighted by them; with no positive
+ * balance, the cost of the newest of those rows (the lowest warehouse code among rows of one day),
+ * or 0 without rows. */
+PG_FUNCTION_INFO_V1(zavra_custo_medio);
+Datum zavra_custo_medio(PG_FUNCTION_ARGS) {
+    Timestamp before;
+    bool anyCompany;
+    MaterialEntry* m;
+    Datum positive = (Datum)0, value = (Datum)0;
+    const NewestRow* newest = NULL;
+    if (anyNull(fcinfo, 0x5) || !newestRows())
+        return callPlpgsql(fcinfo);
+    before = dayEnd(PG_GETARG_TIMESTAMP(1));
+    anyCompany = isZero(PG_GETARG_DATUM(2));
+    m = material(PG_GETARG_DATUM(0), false);
+    if (m)
+        for (int32 i = m->newest; i >= 0; i = tables.newest[i].next) {
+            const NewestRow* r = &tables.newest[i];
+            if (!ofCompany(r, anyCompany, PG_GETARG_DATUM(2)))
+                continue;
+            if (r->day >= before)
+                return callPlpgsql(fcinfo);
+            if (DatumGetInt32(DirectFunctionCall2(numeric_cmp, r->balance, numericZero())) > 0) {
+                Datum product = DirectFunctionCall2(numeric_mul, r->balance, r->unitCost);
+                positive = positive ? DirectFunctionCall2(numeric_add, positive, r->balance) : r->balance;
+                value = value ? DirectFunctionCall2(numeric_add, value, product) : product;
+            }
+            if (!newest || r->day > newest->day ||
+                (r->day == newest->day &&
+                 DatumGetInt32(DirectFunctionCall2(numeric_cmp, tables.warehouses[r->warehouse].code,
+                                                   tables.warehouses[newest->warehouse].code)) < 0))
+                newest = r;
+        }
+    if (positive && DatumGetInt32(DirectFunctionCall2(numeric_cmp, positive, numericZero())) > 0)
+        ANSWER(divide(value, positive));
+    ANSWER(newest ? datumCopy(newest->unitCost, false, -1) : numericZero());
+}
+
+/* ---- open orders and requests ----------------------------------------------------------------- */
+
+static void addOrder(HeapTuple row, TupleDesc desc) {
+    bool isNull;
+    MaterialEntry* m = material(SPI_getbinval(row, desc, 1, &isNull), true);
+    OpenRow* r;
+    tables.orders = grow(tables.orders, &tables.orderCapacity, tables.orderCount, sizeof(OpenRow));
+    r = &tables.orders[tables.orderCount];
+    memset(r, 0, sizeof(*r));
+    r->company = keptValue(row, desc, 2, &isNull);
+    r->quantity = keptValue(row, desc, 3, &isNull);
+    r->next = -1;
+    if (m->ordersLast >= 0)
+        tables.orders[m->ordersLast].next = tables.orderCount;
+    else
+        m->orders = tables.orderCount;
+    m->ordersLast = tables.orderCount++;
+}
+
+/* PKG_ORDEM_COMPRA.QUANTIDADE_PENDENTE(material, empresa): what is still to be received on open
+ * orders of the company (0: every one). */
+PG_FUNCTION_INFO_V1(zavra_quantidade_pendente);
+Datum zavra_quantidade_pendente(PG_FUNCTION_ARGS) {
+    MaterialEntry* m;
+    Datum sum = (Datum)0;
+    bool anyCompany;
+    if (anyNull(fcinfo, 0x3) || !tablesServe())
+        return callPlpgsql(fcinfo);
+    if (!tables.ordersRead) {
+        readRows("SELECT I.\"CODIGO_MATERIAL\", O.\"CODIGO_EMPRESA\","
+                 " GREATEST(I.\"QUANTIDADE\" - coalesce(I.\"QUANTIDADE_RECEBIDA\", 0), 0)"
+                 " FROM \"ZAVRA_MAT\".\"ITEM_ORDEM_COMPRA\" I JOIN \"ZAVRA_MAT\".\"ORDEM_COMPRA\" O"
+                 " ON O.\"ANO_ORDEM_COMPRA\" = I.\"ANO_ORDEM_COMPRA\" AND O.\"NUMERO_ORDEM_COMPRA\" = I.\"NUMERO_ORDEM_COMPRA\""
+                 " WHERE O.\"SITUACAO\" = 'A'",
+                 0, NULL, NULL, addOrder);
+        tables.ordersRead = true;
+        ++counts.orders;
+    }
+    anyCompany = isZero(PG_GETARG_DATUM(1));
+    m = material(PG_GETARG_DATUM(0), false);
+    if (m)
+        for (int32 i = m->orders; i >= 0; i = tables.orders[i].next) {
+            const OpenRow* r = &tables.orders[i];
+            if (!anyCompany && !numericEqual(r->company, PG_GETARG_DATUM(1)))
+                continue;
+            sum = sum ? DirectFunctionCall2(numeric_add, sum, r->quantity) : r->quantity;
+        }
+    ANSWER(sum ? datumCopy(sum, false, -1) : numericZero());
+}
+
+static void addRequest(HeapTuple row, TupleDesc desc) {
+    bool isNull;
+    MaterialEntry* m = material(SPI_getbinval(row, desc, 1, &isNull), true);
+    OpenRow* r;
+    tables.requests = grow(tables.requests, &tables.requestCapacity, tables.requestCount, sizeof(OpenRow));
+    r = &tables.requests[tables.requestCount];
+    r->warehouse = keptValue(row, desc, 2, &r->noWarehouse);
+    r->company = keptValue(row, desc, 3, &isNull);
+    r->year = keptValue(row, desc, 4, &isNull);
+    r->number = keptValue(row, desc, 5, &isNull);
+    r->quantity = keptValue(row, desc, 6, &isNull);
+    r->next = -1;
+    if (m->requestsLast >= 0)
+        tables.requests[m->requestsLast].next = tables.requestCount;
+    else
+        m->requests = tables.requestCount;
+    m->requestsLast = tables.requestCount++;
+}
+
+/* PKG_SOLICITACAO_COMPRA.QUANTIDADE_SOLICITACAO(material, almoxarifado, empresa, data, ano,
+ * numero): what is still open on approved requests up to the date not yet on a purchase, of a
+ * warehouse and a company (0: every one), leaving one request out. */
+PG_FUNCTION_INFO_V1(zavra_quantidade_solicitacao);
+Datum zavra_quantidade_solicitacao(PG_FUNCTION_ARGS) {
+    MaterialEntry* m;
+    Datum sum = (Datum)0;
+    Timestamp before;
+    bool anyWarehouse, anyCompany;
+    if (anyNull(fcinfo, 0x37))
+        return callPlpgsql(fcinfo);
+    before = dayEnd(PG_GETARG_TIMESTAMP(3));
+    if (!tablesServe() || (tables.requestsRead && tables.requestsBefore != before))
+        return callPlpgsql(fcinfo);
+    if (!tables.requestsRead) {
+        Oid types[1] = {TIMESTAMPOID};
+        Datum values[1] = {TimestampGetDatum(before)};
+        readRows("SELECT S.\"CODIGO_MATERIAL\", S.\"CODIGO_ALMOXARIFADO\", S.\"CODIGO_EMPRESA\", S.\"ANO_SOLICITACAO\","
+                 " S.\"NUMERO_SOLICITACAO\", GREATEST(S.\"QUANTIDADE\" - CASE WHEN S.\"DATA_BAIXA\" < $1"
+                 " THEN coalesce(S.\"QUANTIDADE_BAIXADA\", S.\"QUANTIDADE\") ELSE 0 END, 0)"
+                 " FROM \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\" S"
+                 " WHERE S.\"DATA\" < $1 AND S.\"APROVADO\" IN ('S', 'P') AND S.\"ID_ITEM_COMPRA\" IS NULL",
+                 1, types, values, addRequest);
+        tables.requestsRead = true;
+        tables.requestsBefore = before;
+        ++counts.requests;
+    }
+    anyWarehouse = isZero(PG_GETARG_DATUM(1));
+    anyCompany = isZero(PG_GETARG_DATUM(2));
+    m = material(PG_GETARG_DATUM(0), false);
+    if (m)
+        for (int32 i = m->requests; i >= 0; i = tables.requests[i].next) {
+            const OpenRow* r = &tables.requests[i];
+            if (!anyWarehouse && (r->noWarehouse || !numericEqual(r->warehouse, PG_GETARG_DATUM(1))))
+                continue;
+            if (!anyCompany && !numericEqual(r->company, PG_GETARG_DATUM(2)))
+                continue;
+            if (numericEqual(r->year, PG_GETARG_DATUM(4)) && numericEqual(r->number, PG_GETARG_DATUM(5)))
+                continue;
+            sum = sum ? DirectFunctionCall2(numeric_add, sum, r->quantity) : r->quantity;
+        }
+    ANSWER(sum ? datumCopy(sum, false, -1) : numericZero());
+}
+
+/* ---- what the routines did -------------------------------------------------------------------- */
+
+/* ROTINAS_COMPILADAS$LEITURAS(): this session's counts since it began, as
+ * "instrucoes=N respondidas=N repassadas=N saldos=N razao=N ordens=N solicitacoes=N". */
+PG_FUNCTION_INFO_V1(zavra_routine_counts);
+Datum zavra_routine_counts(PG_FUNCTION_ARGS) {
+    char text[256];
+    snprintf(text, sizeof(text),
+             "instrucoes=" UINT64_FORMAT " respondidas=" UINT64_FORMAT " repassadas=" UINT64_FORMAT " saldos=" UINT64_FORMAT
+             " razao=" UINT64_FORMAT " ordens=" UINT64_FORMAT " solicitacoes=" UINT64_FORMAT,
+             counts.statements, counts.answered, counts.delegated, counts.newest, counts.ledger, counts.orders,
+             counts.requests);
+    PG_RETURN_TEXT_P(cstring_to_text(text));
+}
