@@ -1,0 +1,270 @@
+// The compiled routines on PostgreSQL (zavra_pg.so) give the PL/pgSQL routines' answers to the
+// last digit and scale, whether a call is answered from the statement's tables or passed on; a
+// write shows in the next statement; the newest balances follow every write to the ledger.
+#include "BackendSupport.h"
+#include "server/DemoData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace zavra::server::test;
+using zavra::server::CalendarDay;
+using zavra::server::DemoData;
+using zavra::server::DemoOptions;
+using zavra::server::Fixture;
+namespace pg = zavra::server::postgres;
+
+namespace {
+
+constexpr int kMaterials = 400;
+
+// A count of the session's compiled routines ("respondidas" = answered from the tables).
+long long routineCount(pg_conn* c, const std::string& name) {
+    const auto text = evaluate(c, "\"ROTINAS_COMPILADAS$LEITURAS\"()").text.value_or("");
+    const size_t at = text.find(name + "=");
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + name.size() + 1);
+}
+
+// The expression with the compiled routine and with the PL/pgSQL one: "@" stands for the name.
+std::string withRoutine(const std::string& expression, const std::string& routine, bool plpgsql) {
+    std::string out = expression;
+    const std::string name = "\"" + routine + (plpgsql ? "$PLPGSQL" : "") + "\"";
+    for (size_t at; (at = out.find('@')) != std::string::npos;)
+        out.replace(at, 1, name);
+    return out;
+}
+
+// The materials whose two answers differ as text (value and scale), and the first of them.
+struct Difference {
+    long long count = -1;
+    std::string first;
+};
+Difference differences(pg_conn* c, const std::string& compiled, const std::string& plpgsql) {
+    PGresult* r = PQexec(c, ("SELECT \"CODIGO_MATERIAL\", a, b FROM (SELECT \"CODIGO_MATERIAL\", (" + compiled +
+                             ")::text a, (" + plpgsql + ")::text b FROM \"MATERIAL\") x WHERE a IS DISTINCT FROM b")
+                                .c_str());
+    Difference d;
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        d.first = PQresultErrorMessage(r);
+    } else {
+        d.count = PQntuples(r);
+        if (d.count > 0)
+            d.first = std::string("material ") + PQgetvalue(r, 0, 0) + ": " + (PQgetisnull(r, 0, 1) ? "NULL" : PQgetvalue(r, 0, 1)) +
+                      " against " + (PQgetisnull(r, 0, 2) ? "NULL" : PQgetvalue(r, 0, 2));
+    }
+    PQclear(r);
+    return d;
+}
+
+class CompiledRoutines : public ::testing::Test {
+protected:
+    // The demo data of a small company (several warehouses per company, receipts on shared days,
+    // written-off and partly received purchases) on a database of its own per test.
+    void SetUp() override {
+        if (postgresConninfo().empty())
+            GTEST_SKIP() << kNoPostgres;
+        file = std::make_unique<Fixture>(Fixture::Options{.inMemory = true});
+        DemoOptions options;
+        options.materials = kMaterials;
+        options.seed = 7;
+        options.today = CalendarDay(2024, 6, 15);
+        DemoData::generate(file->db(), options);
+        database = std::make_unique<ScratchDatabase>();
+        connection = database->installed();
+        file->copyTo(connection);
+    }
+    std::unique_ptr<Fixture> file;
+    std::unique_ptr<ScratchDatabase> database;
+    pg_conn* connection = nullptr;
+};
+
+TEST_F(CompiledRoutines, AnswerAsThePlpgsqlRoutinesToTheLastDigitForEveryMaterial) {
+    struct Case {
+        const char* routine;
+        const char* expression; // "@": the routine; {M} the material, {W} its warehouse
+        enum { Tables, Passed, Both } answers; // who answers the calls after a statement's first ones
+    };
+    constexpr auto Tables = Case::Tables, Passed = Case::Passed, Both = Case::Both;
+    const Case cases[] = {
+        {"ESTOQUE_ATUAL", "@({M}, '2024-06-15', 0)", Tables},
+        {"ESTOQUE_ATUAL", "@({M}, '2024-06-15 18:30:00', 1)", Tables},
+        {"ESTOQUE_ATUAL", "@({M}, '2024-06-15', 2)", Tables},
+        {"ESTOQUE_ATUAL", "@({M}, '2024-06-15', 99)", Tables},       // a company without warehouses
+        {"ESTOQUE_ATUAL", "@({M}, '2023-11-30', 1)", Both}, // a material with newer rows: passed on
+        {"ESTOQUE_ATUAL", "@({M}, NULL, 1)", Passed},
+        {"ESTOQUE_ATUAL_ALMOXARIFADO", "@({M}, {W}, '2024-06-15')", Tables},
+        {"ESTOQUE_ATUAL_ALMOXARIFADO", "@({M}, 0, '2024-06-15')", Tables}, // (the PL/pgSQL one calls ESTOQUE_ATUAL)
+        {"ESTOQUE_ATUAL_ALMOXARIFADO", "@({M}, 999, '2024-06-15')", Tables}, // no such warehouse
+        {"ESTOQUE_ATUAL_ALMOXARIFADO", "@({M}, {W}, '2024-02-29')", Both},
+        {"CUSTO_MEDIO", "@({M}, '2024-06-15', 0)", Tables},
+        {"CUSTO_MEDIO", "@({M}, '2024-06-15', 1)", Tables},
+        {"CUSTO_MEDIO", "@({M}, '2024-06-15', 2)", Tables},
+        {"CUSTO_MEDIO", "@({M}, '2023-12-31', 1)", Both},
+        {"CONSUMO_ACUMULADO", "@({W}, {M}, '2024-06-15', 'AT')", Tables},
+        {"CONSUMO_ACUMULADO", "@({W}, {M}, '2024-06-15', 'AN')", Tables},
+        {"CONSUMO_ACUMULADO", "@(0, {M}, '2024-03-01', 'AN')", Tables}, // February of a leap year
+        {"CONSUMO_ACUMULADO", "@(0, {M}, '2024-02-29 23:59:59', 'AT')", Tables},
+        {"CONSUMO_ACUMULADO", "@(999, {M}, '2024-06-15', 'AT')", Tables},
+        {"SAIDAS", "@({M}, '2024-05-01', '2024-06-15', 1)", Tables},
+        {"SAIDAS", "@({M}, '2024-06-15', '2024-05-01', 0)", Tables}, // an empty period
+        {"ENTRADAS", "@({M}, '2024-06-01', '2024-06-30', 0)", Tables},
+        {"ENTRADAS", "@({M}, '2024-01-01 12:00:00', '2024-06-15', 2)", Tables},
+        {"CONSUMO_MEDIO_PERIODO", "@({M}, '2024-04-01', '2024-06-15', 2)", Tables},
+        {"CONSUMO_MEDIO", "@({M}, '2024-06-15')", Tables},
+        {"CONSUMO_MEDIO", "@({M}, '2024-03-01')", Tables},
+        {"CONSUMO_MEDIO_PERIODO_MES", "@({M}, '2024-04-01', '2024-06-30', 3)", Tables},
+        {"CONSUMO_MEDIO_PERIODO_MES", "@({M}, '2024-04-01', '2024-06-30', 0.7)", Tables},
+        {"CONSUMO_MEDIO_PERIODO_MES", "@({M}, '2024-04-01', '2024-06-30', 0)", Passed},
+        // Half the calls ask for days before the rows the first ones had read.
+        {"CONSUMO_MEDIO_PERIODO_MES",
+         "@({M}, CASE WHEN {M} > (SELECT min(\"CODIGO_MATERIAL\") + 200 FROM \"MATERIAL\") THEN '2023-01-01'"
+         " ELSE '2024-05-01' END::timestamp, '2024-06-30', 2)",
+         Both},
+        {"PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE", "@({M})", Tables},
+        {"PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE", "@({M}, 1)", Tables},
+        {"PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE", "@({M}, 2)", Tables},
+        {"PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO", "@({M}, {W}, 1, '2024-06-15', 0, 0)", Tables},
+        {"PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO", "@({M}, 0, 0, '2024-06-15', 0, 0)", Tables},
+        {"PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO", "@({M}, 0, 2, '2024-03-31', 0, 0)", Tables},
+        {"PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO",
+         "@({M}, 0, 0, '2024-06-15', (SELECT min(\"ANO_SOLICITACAO\") FROM \"SOLICITACAO_COMPRA\"),"
+         " (SELECT min(\"NUMERO_SOLICITACAO\") FROM \"SOLICITACAO_COMPRA\"))",
+         Tables},
+    };
+    // A few materials whose warehouses' newest rows share a day with no positive balance: their
+    // cost is that of the lowest warehouse code (the last materials: the first calls of a statement
+    // go to the PL/pgSQL routines).
+    ASSERT_EQ(run(connection,
+                  "INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\", \"CODIGO_ALMOXARIFADO\","
+                  " \"QUANTIDADE_SAIDA\", \"SALDO\", \"CUSTO_MEDIO\")"
+                  " SELECT M.\"CODIGO_MATERIAL\", '2024-06-15 09:00:00', A.\"CODIGO_ALMOXARIFADO\", 1,"
+                  " CASE WHEN M.\"CODIGO_MATERIAL\" % 2 = 0 THEN 0 ELSE -2 END, 10 - A.\"CODIGO_ALMOXARIFADO\" * 1.5"
+                  " FROM (SELECT \"CODIGO_MATERIAL\" FROM \"MATERIAL\" ORDER BY 1 DESC LIMIT 6) M CROSS JOIN \"ALMOXARIFADO\" A"
+                  " ON CONFLICT DO NOTHING"),
+              "");
+    // Some figures must be other than zero, or the comparison would prove little.
+    ASSERT_GT(evaluate(connection, "count(*) FROM \"SOLICITACAO_COMPRA\"").number.value_or(0), 0.0);
+    for (const auto& c : cases) {
+        std::string expression = c.expression;
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"{M}", "\"MATERIAL\".\"CODIGO_MATERIAL\""},
+                                       {"{W}", "\"MATERIAL\".\"CODIGO_ALMOXARIFADO\""}})
+            for (size_t at; (at = expression.find(from)) != std::string::npos;)
+                expression.replace(at, from.size(), to);
+        const std::string compiled = withRoutine(expression, c.routine, false);
+        const std::string plpgsql = withRoutine(expression, c.routine, true);
+        const long long answeredBefore = routineCount(connection, "respondidas");
+        const long long passedBefore = routineCount(connection, "repassadas");
+        const Difference d = differences(connection, compiled, plpgsql);
+        const long long answered = routineCount(connection, "respondidas") - answeredBefore;
+        const long long passed = routineCount(connection, "repassadas") - passedBefore - 64; // after the first calls
+        EXPECT_EQ(d.count, 0) << c.expression << ": " << d.first;
+        if (c.answers == Tables)
+            EXPECT_TRUE(answered >= kMaterials - 64 && passed == 0) << c.expression << ": " << answered << ", " << passed;
+        else if (c.answers == Passed)
+            EXPECT_TRUE(answered == 0 && passed == kMaterials - 64) << c.expression << ": " << answered << ", " << passed;
+        else
+            EXPECT_TRUE(answered > 0 && passed > 0) << c.expression << ": " << answered << ", " << passed;
+    }
+    // The figures compared are not all zero.
+    EXPECT_GT(evaluate(connection, "sum(abs(\"ESTOQUE_ATUAL\"(\"CODIGO_MATERIAL\", '2024-06-15', 0))) FROM \"MATERIAL\"")
+                  .number.value_or(0),
+              0.0);
+    EXPECT_GT(evaluate(connection, "sum(\"CONSUMO_MEDIO\"(\"CODIGO_MATERIAL\", '2024-06-15')) FROM \"MATERIAL\"").number.value_or(0),
+              0.0);
+    EXPECT_GT(evaluate(connection, "sum(\"PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE\"(\"CODIGO_MATERIAL\")) FROM \"MATERIAL\"")
+                  .number.value_or(0),
+              0.0);
+}
+
+// The sum over every material of an expression, as text.
+std::string total(pg_conn* c, const std::string& expression) {
+    return evaluate(c, "sum(" + expression + ")::text FROM \"MATERIAL\"").text.value_or("NULL");
+}
+
+TEST_F(CompiledRoutines, AWriteShowsInTheNextStatementAndASnapshotKeepsItsOwn) {
+    const std::string stock = "\"ESTOQUE_ATUAL\"(\"CODIGO_MATERIAL\", '2024-06-15', 0)";
+    const std::string pending = "\"PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE\"(\"CODIGO_MATERIAL\")";
+    const std::string consumption = "\"CONSUMO_MEDIO\"(\"CODIGO_MATERIAL\", '2024-06-15')";
+    const std::string last = "(SELECT max(\"CODIGO_MATERIAL\") FROM \"MATERIAL\")";
+    auto samePerMaterial = [&](const std::string& expression, const std::string& step) {
+        const std::string plpgsql = expression.substr(0, expression.find('(') - 1) + "$PLPGSQL\"" + expression.substr(expression.find('('));
+        const Difference d = differences(connection, expression, plpgsql);
+        EXPECT_EQ(d.count, 0) << step << ": " << expression << ": " << d.first;
+    };
+    const std::string stockBefore = total(connection, stock);
+
+    // This session's own write, inside its transaction after a statement that read the tables,
+    // then undone.
+    ASSERT_EQ(run(connection, "BEGIN"), "");
+    EXPECT_EQ(total(connection, stock), stockBefore);
+    ASSERT_EQ(run(connection, "INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\","
+                              " \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_ENTRADA\", \"SALDO\", \"CUSTO_MEDIO\")"
+                              " SELECT " + last + ", '2024-06-15 10:00:00', 11, 1000, 1000.5, 2"),
+              "");
+    EXPECT_NE(total(connection, stock), stockBefore);
+    samePerMaterial(stock, "own write");
+    ASSERT_EQ(run(connection, "ROLLBACK"), "");
+    EXPECT_EQ(total(connection, stock), stockBefore);
+
+    // Another session's committed write.
+    pg_conn* other = database->connect();
+    const double pendingBefore = std::stod(total(connection, pending));
+    ASSERT_EQ(run(other, "UPDATE \"ITEM_ORDEM_COMPRA\" SET \"QUANTIDADE\" = \"QUANTIDADE\" + 5 WHERE \"ID_ITEM_COMPRA\" ="
+                         " (SELECT min(I.\"ID_ITEM_COMPRA\") FROM \"ITEM_ORDEM_COMPRA\" I JOIN \"ORDEM_COMPRA\" O"
+                         " ON O.\"ANO_ORDEM_COMPRA\" = I.\"ANO_ORDEM_COMPRA\" AND O.\"NUMERO_ORDEM_COMPRA\" = I.\"NUMERO_ORDEM_COMPRA\""
+                         " WHERE O.\"SITUACAO\" = 'A' AND I.\"QUANTIDADE\" >= I.\"QUANTIDADE_RECEBIDA\")"),
+              "");
+    EXPECT_EQ(std::stod(total(connection, pending)) - pendingBefore, 5.0);
+    samePerMaterial(pending, "another session's write");
+
+    // A repeatable-read transaction keeps its snapshot across statements; the next one sees the commit.
+    ASSERT_EQ(run(connection, "BEGIN ISOLATION LEVEL REPEATABLE READ"), "");
+    const std::string consumptionBefore = total(connection, consumption);
+    ASSERT_EQ(run(other, "INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\","
+                         " \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_SAIDA\", \"SALDO\", \"CUSTO_MEDIO\")"
+                         " SELECT " + last + ", '2024-06-15 11:00:00', 12, 26, 0, 2"),
+              "");
+    EXPECT_EQ(total(connection, consumption), consumptionBefore);
+    ASSERT_EQ(run(connection, "COMMIT"), "");
+    EXPECT_EQ(std::stod(total(connection, consumption)) - std::stod(consumptionBefore), 2.0);
+    samePerMaterial(consumption, "after the commit");
+}
+
+// The newest ledger row of every material and warehouse, as the trigger keeps it, against the
+// ledger itself, after each kind of write.
+TEST_F(CompiledRoutines, NewestBalancesFollowEveryWriteToTheLedger) {
+    ASSERT_EQ(pg::checkData(connection), std::vector<std::string>{});
+    const std::string m = "(SELECT max(\"CODIGO_MATERIAL\") FROM \"MATERIAL\")";
+    const std::string other = "(SELECT min(\"CODIGO_MATERIAL\") FROM \"MATERIAL\")";
+    const std::string insert = "INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\","
+                               " \"CODIGO_ALMOXARIFADO\", \"SALDO\", \"CUSTO_MEDIO\") SELECT " + m + ", ";
+    const std::string writes[] = {
+        insert + "'2020-01-01', 11, 99, 9",  // older than the newest: nothing changes
+        insert + "'2025-01-01', 11, 5, 3",   // newer
+        insert + "'2025-01-01', 11, 6, 3.5 ON CONFLICT (\"CODIGO_MATERIAL\", \"DATA_SALDO\", \"CODIGO_ALMOXARIFADO\")"
+                 " DO UPDATE SET \"SALDO\" = EXCLUDED.\"SALDO\"", // the newest row replaced
+        insert + "'2025-02-01', 53, 1, 1",   // a warehouse of its own
+        "UPDATE \"CONTA_CORRENTE_ESTOQUE\" SET \"SALDO\" = \"SALDO\" + 1 WHERE \"CODIGO_MATERIAL\" = " + m,
+        "UPDATE \"CONTA_CORRENTE_ESTOQUE\" SET \"DATA_SALDO\" = '2019-01-01' WHERE \"CODIGO_MATERIAL\" = " + m +
+            " AND \"DATA_SALDO\" = '2025-01-01'", // the newest moved back in time
+        "UPDATE \"CONTA_CORRENTE_ESTOQUE\" SET \"CODIGO_ALMOXARIFADO\" = 52 WHERE \"CODIGO_MATERIAL\" = " + m +
+            " AND \"CODIGO_ALMOXARIFADO\" = 53", // to another warehouse
+        "UPDATE \"CONTA_CORRENTE_ESTOQUE\" SET \"CODIGO_MATERIAL\" = " + other + " WHERE \"CODIGO_MATERIAL\" = " + m +
+            " AND \"CODIGO_ALMOXARIFADO\" = 52", // to another material
+        "DELETE FROM \"CONTA_CORRENTE_ESTOQUE\" WHERE \"CODIGO_MATERIAL\" = " + m + " AND \"DATA_SALDO\" ="
+            " (SELECT max(\"DATA_SALDO\") FROM \"CONTA_CORRENTE_ESTOQUE\" WHERE \"CODIGO_MATERIAL\" = " + m + ")",
+        "DELETE FROM \"CONTA_CORRENTE_ESTOQUE\" WHERE \"CODIGO_MATERIAL\" = " + m, // no row left
+    };
+    for (const std::string& write : writes) {
+        ASSERT_EQ(run(connection, write), "") << write;
+        EXPECT_EQ(pg::checkData(connection), std::vector<std::string>{}) << write;
+    }
+    EXPECT_EQ(evaluate(connection, "count(*) FROM \"ULTIMO_SALDO_ESTOQUE\" WHERE \"CODIGO_MATERIAL\" = " + m).number, 0.0);
+    // The check finds a table out of step.
+    ASSERT_EQ(run(connection, "UPDATE \"ULTIMO_SALDO_ESTOQUE\" SET \"SALDO\" = \"SALDO\" + 1 WHERE \"CODIGO_MATERIAL\" = " + other), "");
+    EXPECT_EQ(pg::checkData(connection).size(), 1u);
+}
+
+} // namespace
