@@ -1,11 +1,13 @@
 // The consumption analysis on PostgreSQL beside the same on the embedded file: "zavra analyse"
 // writing the CSV of the same demo data (10,000 materials unless a count is given), whole
-// process, median of three runs each, and their ratio; and beside one set-based statement on
-// PostgreSQL computing the same figures from the tables (no routines), checked against the
-// analysis's CSV material by material. The cluster is the conninfo in
-// ZAVRA_BENCH_PG or ZAVRA_TEST_PG (a superuser on the maintenance database): the database
-// "zavra_bench_analysis_<materials>" is made there with zavra-db init and copy, and kept for the
-// next run. Prints its figures; asserts nothing.
+// process, median of three runs each, and their ratio, with the PL/pgSQL routines alone and with
+// the compiled ones (whose CSV must be the PL/pgSQL one byte for byte); and beside one set-based
+// statement on PostgreSQL computing the same figures from the tables (no routines), checked
+// against the analysis's CSV material by material. The cluster is the conninfo in ZAVRA_BENCH_PG
+// or ZAVRA_TEST_PG (a superuser on the maintenance database): the databases
+// "zavra_bench_analysis_<materials>_plpgsql" and "..._compiled" are made there with zavra-db init
+// and copy, and kept for the next run; the server loads this build's zavra_pg.so, or the one in
+// ZAVRA_BENCH_PG_ROUTINES. Prints its figures; asserts nothing.
 #include "BenchSupport.h"
 #include "purchase/AnaliseConsumo.h"
 
@@ -300,20 +302,30 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string file = zavra::bench::demoFile("analysis", materials);
-    const std::string name = "zavra_bench_analysis_" + std::to_string(materials);
-    const std::string server = std::string(cluster) + " dbname=" + name;
+    // The same data twice: with the PL/pgSQL routines alone, and with the compiled ones.
+    const char* library = std::getenv("ZAVRA_BENCH_PG_ROUTINES") ? std::getenv("ZAVRA_BENCH_PG_ROUTINES")
+                                                                  : ZAVRA_PG_ROUTINES_LIBRARY;
+    const std::string base = "zavra_bench_analysis_" + std::to_string(materials);
+    const std::string plpgsqlName = base + "_plpgsql", compiledName = base + "_compiled";
+    const std::string plpgsql = std::string(cluster) + " dbname=" + plpgsqlName;
+    const std::string server = std::string(cluster) + " dbname=" + compiledName;
 
     pg_conn* admin = PQconnectdb(cluster);
     if (PQstatus(admin) != CONNECTION_OK) {
         std::fprintf(stderr, "%s", PQerrorMessage(admin));
         return 1;
     }
-    if (query(admin, "SELECT 1 FROM pg_database WHERE datname = '" + name + "'").empty()) {
+    for (const auto& [name, spec] : {std::pair{plpgsqlName, plpgsql}, std::pair{compiledName, server}}) {
+        if (!query(admin, "SELECT 1 FROM pg_database WHERE datname = '" + name + "'").empty())
+            continue;
         std::printf("creating %s on the cluster ...\n", name.c_str());
         std::fflush(stdout);
         query(admin, "CREATE DATABASE " + name);
         const auto started = Clock::now();
-        if (run({program("zavra-db"), "init", server}) != 0 || run({program("zavra-db"), "copy", file, server}) != 0) {
+        std::vector<std::string> init = {program("zavra-db"), "init", spec};
+        if (name == compiledName)
+            init.insert(init.end(), {"--compiled-routines", library});
+        if (run(init) != 0 || run({program("zavra-db"), "copy", file, spec}) != 0) {
             std::fprintf(stderr, "zavra-db init or copy failed on %s\n", name.c_str());
             query(admin, "DROP DATABASE " + name + " WITH (FORCE)");
             return 1;
@@ -328,10 +340,18 @@ int main(int argc, char** argv) {
     PQfinish(admin);
 
     const double onFile = medianAnalyse(file);
+    const double onPlpgsql = medianAnalyse(plpgsql + " user=ZAVRA");
     const double onServer = medianAnalyse(server + " user=ZAVRA");
     const std::string csv = QDir::temp().filePath(QStringLiteral("zavra-bench-analysis-pg.csv")).toStdString();
+    const std::string csvPlpgsql = QDir::temp().filePath(QStringLiteral("zavra-bench-analysis-plpgsql.csv")).toStdString();
     run({program("zavra"), "analyse", "--db", server + " user=ZAVRA", "--csv", csv, "--decimal-point"});
+    run({program("zavra"), "analyse", "--db", plpgsql + " user=ZAVRA", "--csv", csvPlpgsql, "--decimal-point"});
     const auto analysed = csvFigures(csv);
+    auto contents = [](const std::string& path) {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const bool sameCsv = !contents(csv).isEmpty() && contents(csv) == contents(csvPlpgsql);
     std::vector<double> setTimes;
     SetBased set;
     for (int i = 0; i < 3; ++i) {
@@ -341,9 +361,11 @@ int main(int argc, char** argv) {
     std::sort(setTimes.begin(), setTimes.end());
     std::printf("materials:                                  %d\n", materials);
     std::printf("zavra analyse on the file, whole process:   %.3f s (median of 3)\n", onFile);
-    std::printf("zavra analyse on PostgreSQL, whole process: %.3f s (median of 3)\n", onServer);
+    std::printf("zavra analyse on PostgreSQL, PL/pgSQL:      %.3f s (median of 3)\n", onPlpgsql);
+    std::printf("zavra analyse on PostgreSQL, compiled:      %.3f s (median of 3)\n", onServer);
+    std::printf("the two PostgreSQL CSVs byte for byte:      %s\n", sameCsv ? "the same" : "DIFFERENT");
     if (onFile > 0 && onServer > 0)
-        std::printf("ratio PostgreSQL / file:                    %.2f (target 2.00)\n", onServer / onFile);
+        std::printf("ratio PostgreSQL compiled / file:           %.2f (target 2.00)\n", onServer / onFile);
     std::printf("one set-based statement on PostgreSQL:      %.3f s (median of 3)\n", setTimes[1]);
     if (setTimes[1] > 0 && onServer > 0)
         std::printf("ratio zavra analyse / set-based, PostgreSQL: %.2f\n", onServer / setTimes[1]);
@@ -356,5 +378,5 @@ int main(int argc, char** argv) {
     }
     std::printf("materials listed: %zu by the analysis, %zu set-based; stock or suggestion differing: %d\n", analysed.size(),
                 set.stockAndSuggestion.size(), differ);
-    return onFile > 0 && onServer > 0 ? 0 : 1;
+    return onFile > 0 && onServer > 0 && onPlpgsql > 0 ? 0 : 1;
 }

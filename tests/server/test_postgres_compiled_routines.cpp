@@ -133,6 +133,10 @@ TEST_F(CompiledRoutines, AnswerAsThePlpgsqlRoutinesToTheLastDigitForEveryMateria
          " (SELECT min(\"NUMERO_SOLICITACAO\") FROM \"SOLICITACAO_COMPRA\"))",
          Tables},
     };
+    // More warehouses than a small company has, so no count of them is assumed.
+    ASSERT_EQ(run(connection, "INSERT INTO \"ALMOXARIFADO\" (\"CODIGO_ALMOXARIFADO\", \"NOME\", \"CODIGO_EMPRESA\")"
+                              " SELECT 100 + g, 'ALMOXARIFADO ' || g, 1 + g % 3 FROM generate_series(1, 70) g"),
+              "");
     // A few materials whose warehouses' newest rows share a day with no positive balance: their
     // cost is that of the lowest warehouse code (the last materials: the first calls of a statement
     // go to the PL/pgSQL routines).

@@ -275,6 +275,9 @@ TEST_F(ZavraDb, BadCommandsAreRefusedWithOneLineAndHarmNothing) {
         {"init " + file("x.db") + " --materials -5", "", "", 2, "--materials precisa de um número"},
         {"init " + file("x.db") + " --seed", "", "", 2, "a opção --seed precisa de um valor"},
         {"init ''", "", "", 2, "o nome do arquivo do banco de dados está vazio"},
+        {"init " + file("x.db") + " --compiled-routines /usr/lib/zavra_pg.so", "", "", 1,
+         "--compiled-routines é só para um servidor PostgreSQL"},
+        {"init " + file("x.db") + " --compiled-routines zavra_pg.so", "", "", 2, "precisa do caminho absoluto"},
         {"init " + file("nao/x.db"), "", "", 1, "a pasta " + file("nao") + " de " + file("nao/x.db") + " não existe"},
         {"init " + db, "", "", 1, "já existe"},
         {"init " + file("y.db"), "", "ZAVRA_ROLE_PASSWORD=", 1, "está vazia"},
@@ -494,15 +497,17 @@ TEST_F(ZavraDb, CopyMovesTheDemoFileToPostgresqlAndBackUnchanged) {
     const std::string target = "'" + zavra::server::test::postgresConninfo() + " dbname=" + server.name() + "'";
     const std::string from = file("origem.db"), back = file("volta.db");
     ASSERT_EQ(zavraDb("init " + from + " --demo --materials 80 --date 2024-06-28").code, 0);
-    Outcome init = zavraDb("init " + target);
+    Outcome init = zavraDb("init " + target + " --compiled-routines " +
+                           zavra::server::test::ScratchDatabase::compiledRoutines());
     ASSERT_EQ(init.code, 0) << init.err;
     EXPECT_EQ(zavraDb("init " + target).code, 1) << "a server is never replaced unasked";
 
     Outcome there = zavraDb("copy " + from + " " + target);
     ASSERT_EQ(there.code, 0) << there.err;
     EXPECT_NE(there.out.find("CONTA_CORRENTE_ESTOQUE: "), std::string::npos) << there.out;
-    Outcome check = zavraDb("check " + target);
+    Outcome check = zavraDb("check " + target); // the newest balances refilled after the load too
     EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_NE(check.out.find("saldos mais recentes conferem"), std::string::npos) << check.out;
 
     ASSERT_EQ(zavraDb("init " + back).code, 0);
     Outcome home = zavraDb("copy " + target + " " + back);

@@ -137,6 +137,9 @@ typedef struct Tables {
     int32 requestCount, requestCapacity;
 
     MaterialEntry* lastMaterial; /* the statement asks about one material several times in a row */
+    bool* companyOf;             /* warehousesOfCompany's answer for companyOfFor */
+    int companyOfCount;
+    Datum companyOfFor;
 } Tables;
 
 static Tables tables;
@@ -412,16 +415,25 @@ typedef struct LedgerFilter {
     bool entries;           /* add entries (else exits) */
 } LedgerFilter;
 
+/* Which warehouses are registered and of the company, by index (kept for the last company asked). */
+static const bool* warehousesOfCompany(Datum company) {
+    if (!tables.companyOf || tables.companyOfCount != tables.warehouseCount || !numericEqual(tables.companyOfFor, company)) {
+        bool* of = MemoryContextAlloc(tables.context, sizeof(bool) * (Size)(tables.warehouseCount + 1));
+        for (int i = 0; i < tables.warehouseCount; ++i)
+            of[i] = tables.warehouses[i].registered && numericEqual(tables.warehouses[i].company, company);
+        if (tables.companyOf)
+            pfree(tables.companyOf);
+        tables.companyOf = of;
+        tables.companyOfCount = tables.warehouseCount;
+        tables.companyOfFor = kept(company);
+    }
+    return tables.companyOf;
+}
+
 static Datum sumLedger(Datum code, const LedgerFilter* f) {
     Datum sum = (Datum)0;
-    bool companyOf[64];
-    bool companyKnown = f->anyCompany || tables.warehouseCount <= 64;
+    const bool* companyOf = f->anyCompany ? NULL : warehousesOfCompany(f->company);
     MaterialEntry* m = material(code, false);
-    if (!companyKnown)
-        elog(ERROR, "zavra routines: too many warehouses");
-    if (!f->anyCompany)
-        for (int i = 0; i < tables.warehouseCount; ++i)
-            companyOf[i] = tables.warehouses[i].registered && numericEqual(tables.warehouses[i].company, f->company);
     if (m && f->warehouse != -1)
         for (int32 i = m->ledger; i >= 0; i = tables.ledger[i].next) {
             const LedgerRow* r = &tables.ledger[i];
@@ -613,23 +625,22 @@ static bool newestRows(void) {
 }
 
 /* Whether a newest row counts for a company's routine: its warehouse is registered and of the
- * company (0: every company). */
-static bool ofCompany(const NewestRow* r, bool anyCompany, Datum company) {
-    const Warehouse* w = &tables.warehouses[r->warehouse];
-    return w->registered && (anyCompany || numericEqual(w->company, company));
+ * company (`of`: warehousesOfCompany; NULL: every registered warehouse). */
+static bool ofCompany(const NewestRow* r, const bool* of) {
+    return of ? of[r->warehouse] : tables.warehouses[r->warehouse].registered;
 }
 
 /* The stock of the material up to the day in the company's warehouses: the balances of each
  * warehouse's newest row up to the day, added up. False when a warehouse has a row after the day
  * (its row up to the day is an older one). */
 static bool stockOfCompany(Datum code, Timestamp before, Datum company, Datum* out) {
-    const bool anyCompany = isZero(company);
+    const bool* of = isZero(company) ? NULL : warehousesOfCompany(company);
     MaterialEntry* m = material(code, false);
     Datum sum = (Datum)0;
     if (m)
         for (int32 i = m->newest; i >= 0; i = tables.newest[i].next) {
             const NewestRow* r = &tables.newest[i];
-            if (!ofCompany(r, anyCompany, company))
+            if (!ofCompany(r, of))
                 continue;
             if (r->day >= before)
                 return false;
@@ -686,19 +697,19 @@ Datum zavra_estoque_atual_almoxarifado(PG_FUNCTION_ARGS) {
 PG_FUNCTION_INFO_V1(zavra_custo_medio);
 Datum zavra_custo_medio(PG_FUNCTION_ARGS) {
     Timestamp before;
-    bool anyCompany;
+    const bool* of;
     MaterialEntry* m;
     Datum positive = (Datum)0, value = (Datum)0;
     const NewestRow* newest = NULL;
     if (anyNull(fcinfo, 0x5) || !newestRows())
         return callPlpgsql(fcinfo);
     before = dayEnd(PG_GETARG_TIMESTAMP(1));
-    anyCompany = isZero(PG_GETARG_DATUM(2));
+    of = isZero(PG_GETARG_DATUM(2)) ? NULL : warehousesOfCompany(PG_GETARG_DATUM(2));
     m = material(PG_GETARG_DATUM(0), false);
     if (m)
         for (int32 i = m->newest; i >= 0; i = tables.newest[i].next) {
             const NewestRow* r = &tables.newest[i];
-            if (!ofCompany(r, anyCompany, PG_GETARG_DATUM(2)))
+            if (!ofCompany(r, of))
                 continue;
             if (r->day >= before)
                 return callPlpgsql(fcinfo);
