@@ -112,6 +112,7 @@ typedef struct Tables {
     MemoryContext context;
     StatementKey key;
     bool keyed;
+    bool reading; /* a table is being read */
     uint64 calls;
     materials_hash* materials;
     Warehouse* warehouses;
@@ -217,7 +218,8 @@ static bool tablesServe(void) {
         return false;
     if (!tables.context)
         tables.context = AllocSetContextCreate(TopMemoryContext, "zavra routine tables", ALLOCSET_DEFAULT_SIZES);
-    if (!tables.keyed || memcmp(&key, &tables.key, sizeof(key)) != 0) {
+    /* `reading` still set: an error stopped a read half way (a cancel caught by an exception block) */
+    if (!tables.keyed || tables.reading || memcmp(&key, &tables.key, sizeof(key)) != 0) {
         MemoryContextReset(tables.context);
         memset(((char*)&tables) + sizeof(MemoryContext), 0, sizeof(tables) - sizeof(MemoryContext));
         tables.key = key;
@@ -292,6 +294,7 @@ static void* grow(void* array, int32* capacity, int32 count, Size size) {
 /* Runs a query of the tables and hands each row to `add`, a batch at a time. */
 static void readRows(const char* sql, int nargs, Oid* types, Datum* values, void (*add)(HeapTuple, TupleDesc)) {
     Portal portal;
+    tables.reading = true;
     if (SPI_connect() != SPI_OK_CONNECT)
         elog(ERROR, "zavra routines: SPI_connect failed");
     portal = SPI_cursor_open_with_args(NULL, sql, nargs, types, values, NULL, true, 0);
@@ -305,6 +308,7 @@ static void readRows(const char* sql, int nargs, Oid* types, Datum* values, void
     }
     SPI_cursor_close(portal);
     SPI_finish();
+    tables.reading = false;
 }
 
 /* ---- the warehouses and the ledger ------------------------------------------------------------ */
