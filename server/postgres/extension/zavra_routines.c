@@ -54,30 +54,30 @@ typedef struct StatementKey {
 
 /* A ledger row of the window. */
 typedef struct LedgerRow {
-    Timestamp day;
+    int32 next;      /* the material's next row, -1 at the end (first, as in every chained row) */
     int32 warehouse; /* index in warehouses */
-    int32 next;      /* the material's next row, -1 at the end */
+    Timestamp day;
     Datum entries;   /* numeric */
     Datum exits;     /* numeric */
 } LedgerRow;
 
 /* The newest ledger row of a material and warehouse (ULTIMO_SALDO_ESTOQUE). */
 typedef struct NewestRow {
-    Timestamp day;
-    int32 warehouse; /* index in warehouses */
     int32 next;
+    int32 warehouse; /* index in warehouses */
+    Timestamp day;
     Datum balance;   /* numeric */
     Datum unitCost;  /* numeric */
 } NewestRow;
 
 /* An open order item or request row. */
 typedef struct OpenRow {
+    int32 next;
     Datum company;   /* numeric */
     Datum warehouse; /* numeric (requests; may be NULL) */
     bool noWarehouse;
     Datum year, number; /* numeric (requests) */
     Datum quantity;  /* numeric, the open quantity */
-    int32 next;
 } OpenRow;
 
 typedef struct Warehouse {
@@ -86,13 +86,17 @@ typedef struct Warehouse {
     Datum company;  /* numeric, when registered */
 } Warehouse;
 
-/* A material's chains in the three tables. */
+/* A material's rows in one table: the first and the last (-1: none), each row naming the next. */
+typedef struct Chain {
+    int32 first, last;
+} Chain;
+
+/* A material's chains in the four tables. */
 typedef struct MaterialEntry {
     Datum code; /* numeric */
     uint32 hash;
     char status;
-    int32 newest, ledger, orders, requests; /* first rows, -1: none */
-    int32 newestLast, ledgerLast, ordersLast, requestsLast;
+    Chain newest, ledger, orders, requests;
 } MaterialEntry;
 
 #define SH_PREFIX materials
@@ -179,6 +183,11 @@ void _PG_init(void) { RegisterXactCallback(dropTables, NULL); }
 static Datum numericZero(void) { return DirectFunctionCall1(int4_numeric, Int32GetDatum(0)); }
 static bool numericEqual(Datum a, Datum b) { return DatumGetInt32(DirectFunctionCall2(numeric_cmp, a, b)) == 0; }
 
+/* A running sum of numerics (0: nothing added yet) and the value added. */
+static Datum plus(Datum sum, Datum value) { return sum ? DirectFunctionCall2(numeric_add, sum, value) : value; }
+/* The sum as an answer in the caller's memory (0 when nothing was added, as coalesce(sum, 0)). */
+static Datum sumOrZero(Datum sum) { return sum ? datumCopy(sum, false, -1) : numericZero(); }
+
 static Timestamp dayStart(Timestamp t) {
     return DatumGetTimestamp(DirectFunctionCall2(timestamp_trunc, CStringGetTextDatum("day"), TimestampGetDatum(t)));
 }
@@ -257,8 +266,8 @@ static MaterialEntry* material(Datum code, bool add) {
             return entry;
         entry = materials_insert(tables.materials, kept(code), &found);
         {
-            entry->newest = entry->ledger = entry->orders = entry->requests = -1;
-            entry->newestLast = entry->ledgerLast = entry->ordersLast = entry->requestsLast = -1;
+            const Chain none = {-1, -1};
+            entry->newest = entry->ledger = entry->orders = entry->requests = none;
         }
     } else {
         entry = materials_lookup(tables.materials, code);
@@ -289,6 +298,24 @@ static void* grow(void* array, int32* capacity, int32 count, Size size) {
     if (!array)
         return MemoryContextAllocHuge(tables.context, (Size)*capacity * size);
     return repalloc_huge(array, (Size)*capacity * size);
+}
+
+/* A new row at the end of an array of rows whose first member is `int32 next`, chained after the
+ * material's last row of that table. */
+static void* appendChained(void** rows, int32* count, int32* capacity, Size size, Chain* chain) {
+    char* row;
+    const int32 index = *count;
+    *rows = grow(*rows, capacity, index, size);
+    row = (char*)*rows + (Size)index * size;
+    memset(row, 0, size);
+    *(int32*)row = -1;
+    if (chain->last >= 0)
+        *(int32*)((char*)*rows + (Size)chain->last * size) = index;
+    else
+        chain->first = index;
+    chain->last = index;
+    ++*count;
+    return row;
 }
 
 /* Runs a query of the tables and hands each row to `add`, a batch at a time. */
@@ -344,18 +371,11 @@ static void addNewestRow(HeapTuple row, TupleDesc desc) {
     MaterialEntry* m = material(SPI_getbinval(row, desc, 1, &isNull), true);
     NewestRow* r;
     int w = rowWarehouse(row, desc, 2);
-    tables.newest = grow(tables.newest, &tables.newestCapacity, tables.newestCount, sizeof(NewestRow));
-    r = &tables.newest[tables.newestCount];
+    r = appendChained((void**)&tables.newest, &tables.newestCount, &tables.newestCapacity, sizeof(NewestRow), &m->newest);
     r->day = DatumGetTimestamp(SPI_getbinval(row, desc, 3, &isNull));
     r->warehouse = w;
-    r->next = -1;
     r->balance = keptValue(row, desc, 4, &isNull);
     r->unitCost = keptValue(row, desc, 5, &isNull);
-    if (m->newestLast >= 0)
-        tables.newest[m->newestLast].next = tables.newestCount;
-    else
-        m->newest = tables.newestCount;
-    m->newestLast = tables.newestCount++;
 }
 
 static void addLedgerRow(HeapTuple row, TupleDesc desc) {
@@ -363,18 +383,11 @@ static void addLedgerRow(HeapTuple row, TupleDesc desc) {
     MaterialEntry* m = material(SPI_getbinval(row, desc, 1, &isNull), true);
     LedgerRow* r;
     int w = rowWarehouse(row, desc, 3);
-    tables.ledger = grow(tables.ledger, &tables.ledgerCapacity, tables.ledgerCount, sizeof(LedgerRow));
-    r = &tables.ledger[tables.ledgerCount];
+    r = appendChained((void**)&tables.ledger, &tables.ledgerCount, &tables.ledgerCapacity, sizeof(LedgerRow), &m->ledger);
     r->day = DatumGetTimestamp(SPI_getbinval(row, desc, 2, &isNull));
     r->warehouse = w;
-    r->next = -1;
     r->entries = keptValue(row, desc, 4, &isNull);
     r->exits = keptValue(row, desc, 5, &isNull);
-    if (m->ledgerLast >= 0)
-        tables.ledger[m->ledgerLast].next = tables.ledgerCount;
-    else
-        m->ledger = tables.ledgerCount;
-    m->ledgerLast = tables.ledgerCount++;
 }
 
 static void readWarehouses(void) {
@@ -439,7 +452,7 @@ static Datum sumLedger(Datum code, const LedgerFilter* f) {
     const bool* companyOf = f->anyCompany ? NULL : warehousesOfCompany(f->company);
     MaterialEntry* m = material(code, false);
     if (m && f->warehouse != -1)
-        for (int32 i = m->ledger; i >= 0; i = tables.ledger[i].next) {
+        for (int32 i = m->ledger.first; i >= 0; i = tables.ledger[i].next) {
             const LedgerRow* r = &tables.ledger[i];
             if (r->day < f->from || r->day >= f->before)
                 continue;
@@ -449,11 +462,10 @@ static Datum sumLedger(Datum code, const LedgerFilter* f) {
                 continue;
             if (!f->anyCompany && !companyOf[r->warehouse])
                 continue;
-            sum = sum ? DirectFunctionCall2(numeric_add, sum, f->entries ? r->entries : r->exits)
-                      : (f->entries ? r->entries : r->exits);
+            sum = plus(sum, f->entries ? r->entries : r->exits);
         }
     /* a copy: the caller's memory holds the answer, the tables keep theirs */
-    return sum ? datumCopy(sum, false, -1) : numericZero();
+    return sumOrZero(sum);
 }
 
 /* ---- falling back to the PL/pgSQL routine ----------------------------------------------------- */
@@ -642,15 +654,15 @@ static bool stockOfCompany(Datum code, Timestamp before, Datum company, Datum* o
     MaterialEntry* m = material(code, false);
     Datum sum = (Datum)0;
     if (m)
-        for (int32 i = m->newest; i >= 0; i = tables.newest[i].next) {
+        for (int32 i = m->newest.first; i >= 0; i = tables.newest[i].next) {
             const NewestRow* r = &tables.newest[i];
             if (!ofCompany(r, of))
                 continue;
             if (r->day >= before)
                 return false;
-            sum = sum ? DirectFunctionCall2(numeric_add, sum, r->balance) : r->balance;
+            sum = plus(sum, r->balance);
         }
-    *out = sum ? datumCopy(sum, false, -1) : numericZero();
+    *out = sumOrZero(sum);
     return true;
 }
 
@@ -683,7 +695,7 @@ Datum zavra_estoque_atual_almoxarifado(PG_FUNCTION_ARGS) {
     w = warehouseIndex(PG_GETARG_DATUM(1));
     m = material(PG_GETARG_DATUM(0), false);
     if (m && w >= 0)
-        for (int32 i = m->newest; i >= 0; i = tables.newest[i].next) {
+        for (int32 i = m->newest.first; i >= 0; i = tables.newest[i].next) {
             const NewestRow* r = &tables.newest[i];
             if (r->warehouse != w)
                 continue;
@@ -711,7 +723,7 @@ Datum zavra_custo_medio(PG_FUNCTION_ARGS) {
     of = isZero(PG_GETARG_DATUM(2)) ? NULL : warehousesOfCompany(PG_GETARG_DATUM(2));
     m = material(PG_GETARG_DATUM(0), false);
     if (m)
-        for (int32 i = m->newest; i >= 0; i = tables.newest[i].next) {
+        for (int32 i = m->newest.first; i >= 0; i = tables.newest[i].next) {
             const NewestRow* r = &tables.newest[i];
             if (!ofCompany(r, of))
                 continue;
@@ -719,8 +731,8 @@ Datum zavra_custo_medio(PG_FUNCTION_ARGS) {
                 return callPlpgsql(fcinfo);
             if (DatumGetInt32(DirectFunctionCall2(numeric_cmp, r->balance, numericZero())) > 0) {
                 Datum product = DirectFunctionCall2(numeric_mul, r->balance, r->unitCost);
-                positive = positive ? DirectFunctionCall2(numeric_add, positive, r->balance) : r->balance;
-                value = value ? DirectFunctionCall2(numeric_add, value, product) : product;
+                positive = plus(positive, r->balance);
+                value = plus(value, product);
             }
             if (!newest || r->day > newest->day ||
                 (r->day == newest->day &&
@@ -739,17 +751,9 @@ static void addOrder(HeapTuple row, TupleDesc desc) {
     bool isNull;
     MaterialEntry* m = material(SPI_getbinval(row, desc, 1, &isNull), true);
     OpenRow* r;
-    tables.orders = grow(tables.orders, &tables.orderCapacity, tables.orderCount, sizeof(OpenRow));
-    r = &tables.orders[tables.orderCount];
-    memset(r, 0, sizeof(*r));
+    r = appendChained((void**)&tables.orders, &tables.orderCount, &tables.orderCapacity, sizeof(OpenRow), &m->orders);
     r->company = keptValue(row, desc, 2, &isNull);
     r->quantity = keptValue(row, desc, 3, &isNull);
-    r->next = -1;
-    if (m->ordersLast >= 0)
-        tables.orders[m->ordersLast].next = tables.orderCount;
-    else
-        m->orders = tables.orderCount;
-    m->ordersLast = tables.orderCount++;
 }
 
 /* PKG_ORDEM_COMPRA.QUANTIDADE_PENDENTE(material, empresa): what is still to be received on open
@@ -774,32 +778,25 @@ Datum zavra_quantidade_pendente(PG_FUNCTION_ARGS) {
     anyCompany = isZero(PG_GETARG_DATUM(1));
     m = material(PG_GETARG_DATUM(0), false);
     if (m)
-        for (int32 i = m->orders; i >= 0; i = tables.orders[i].next) {
+        for (int32 i = m->orders.first; i >= 0; i = tables.orders[i].next) {
             const OpenRow* r = &tables.orders[i];
             if (!anyCompany && !numericEqual(r->company, PG_GETARG_DATUM(1)))
                 continue;
-            sum = sum ? DirectFunctionCall2(numeric_add, sum, r->quantity) : r->quantity;
+            sum = plus(sum, r->quantity);
         }
-    ANSWER(sum ? datumCopy(sum, false, -1) : numericZero());
+    ANSWER(sumOrZero(sum));
 }
 
 static void addRequest(HeapTuple row, TupleDesc desc) {
     bool isNull;
     MaterialEntry* m = material(SPI_getbinval(row, desc, 1, &isNull), true);
     OpenRow* r;
-    tables.requests = grow(tables.requests, &tables.requestCapacity, tables.requestCount, sizeof(OpenRow));
-    r = &tables.requests[tables.requestCount];
+    r = appendChained((void**)&tables.requests, &tables.requestCount, &tables.requestCapacity, sizeof(OpenRow), &m->requests);
     r->warehouse = keptValue(row, desc, 2, &r->noWarehouse);
     r->company = keptValue(row, desc, 3, &isNull);
     r->year = keptValue(row, desc, 4, &isNull);
     r->number = keptValue(row, desc, 5, &isNull);
     r->quantity = keptValue(row, desc, 6, &isNull);
-    r->next = -1;
-    if (m->requestsLast >= 0)
-        tables.requests[m->requestsLast].next = tables.requestCount;
-    else
-        m->requests = tables.requestCount;
-    m->requestsLast = tables.requestCount++;
 }
 
 /* PKG_SOLICITACAO_COMPRA.QUANTIDADE_SOLICITACAO(material, almoxarifado, empresa, data, ano,
@@ -833,7 +830,7 @@ Datum zavra_quantidade_solicitacao(PG_FUNCTION_ARGS) {
     anyCompany = isZero(PG_GETARG_DATUM(2));
     m = material(PG_GETARG_DATUM(0), false);
     if (m)
-        for (int32 i = m->requests; i >= 0; i = tables.requests[i].next) {
+        for (int32 i = m->requests.first; i >= 0; i = tables.requests[i].next) {
             const OpenRow* r = &tables.requests[i];
             if (!anyWarehouse && (r->noWarehouse || !numericEqual(r->warehouse, PG_GETARG_DATUM(1))))
                 continue;
@@ -841,9 +838,9 @@ Datum zavra_quantidade_solicitacao(PG_FUNCTION_ARGS) {
                 continue;
             if (numericEqual(r->year, PG_GETARG_DATUM(4)) && numericEqual(r->number, PG_GETARG_DATUM(5)))
                 continue;
-            sum = sum ? DirectFunctionCall2(numeric_add, sum, r->quantity) : r->quantity;
+            sum = plus(sum, r->quantity);
         }
-    ANSWER(sum ? datumCopy(sum, false, -1) : numericZero());
+    ANSWER(sumOrZero(sum));
 }
 
 /* ---- what the routines did -------------------------------------------------------------------- */
