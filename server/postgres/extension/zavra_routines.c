@@ -15,7 +15,7 @@
  * for the requests) goes to the PL/pgSQL routine.
  *
  * What was read belongs to one statement: it is dropped when the statement, the transaction, the
- * command counter or the snapshot's bounds differ, so a write (this session's or a committed one
+ * command counter or the snapshot (its bounds, the count of transactions completed) differ, so a write (this session's or a committed one
  * of another) is always seen, and the reads use the statement's own snapshot.
  */
 #include "postgres.h"
@@ -50,6 +50,9 @@ typedef struct StatementKey {
     TimestampTz started;
     CommandId command;
     TransactionId xmin, xmax;
+    uint64 completions; /* transactions completed when the snapshot was taken: a statement run
+                           again inside a function takes a new snapshot, which may differ from the
+                           last in the transactions it sees as running alone */
 } StatementKey;
 
 /* A ledger row of the window. */
@@ -215,6 +218,7 @@ static StatementKey currentKey(bool* ok) {
         key.command = snapshot->curcid;
         key.xmin = snapshot->xmin;
         key.xmax = snapshot->xmax;
+        key.completions = snapshot->snapXactCompletionCount;
     }
     return key;
 }
