@@ -271,4 +271,39 @@ TEST_F(CompiledRoutines, NewestBalancesFollowEveryWriteToTheLedger) {
     EXPECT_EQ(pg::checkData(connection).size(), 1u);
 }
 
+// Two sessions writing rows of one material and warehouse at once: the second waits for the
+// first, neither fails, and the newer row stays whatever the order of the commits.
+TEST_F(CompiledRoutines, TwoWritersOfOnePairWaitForEachOtherAndTheNewestRowStays) {
+    const std::string m = "(SELECT max(\"CODIGO_MATERIAL\") FROM \"MATERIAL\")";
+    auto insert = [&](const char* day, int balance) {
+        return "INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\", \"CODIGO_ALMOXARIFADO\","
+               " \"SALDO\", \"CUSTO_MEDIO\") SELECT " + m + ", '" + day + "', 11, " + std::to_string(balance) + ", 1";
+    };
+    for (const bool newerFirst : {true, false}) {
+        SCOPED_TRACE(newerFirst ? "the newer row first" : "the older row first");
+        const char* first = newerFirst ? "2025-03-01" : "2025-05-01";
+        const char* second = newerFirst ? "2025-02-01" : "2025-06-01";
+        pg_conn* a = database->connect();
+        pg_conn* b = database->connect();
+        ASSERT_EQ(run(a, "BEGIN"), "");
+        ASSERT_EQ(run(a, insert(first, 1)), "");
+        ASSERT_EQ(run(b, "BEGIN"), "");
+        ASSERT_EQ(PQsendQuery(b, insert(second, 2).c_str()), 1); // waits for a's row of the pair
+        ASSERT_EQ(run(a, "COMMIT"), "");
+        std::string error;
+        while (PGresult* r = PQgetResult(b)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                error = PQresultErrorMessage(r);
+            PQclear(r);
+        }
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(run(b, "COMMIT"), "");
+        EXPECT_EQ(pg::checkData(connection), std::vector<std::string>{});
+        EXPECT_EQ(evaluate(connection, "to_char(\"DATA_SALDO\", 'YYYY-MM-DD') FROM \"ULTIMO_SALDO_ESTOQUE\""
+                                       " WHERE \"CODIGO_MATERIAL\" = " + m + " AND \"CODIGO_ALMOXARIFADO\" = 11")
+                      .text.value_or(""),
+                  newerFirst ? first : second);
+    }
+}
+
 } // namespace
