@@ -41,24 +41,44 @@ std::optional<QDate> parseDate(const QString& text) {
     return std::nullopt;
 }
 
-QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+// Appends a CSV field: as it is, or quoted (quotes doubled) when it holds a comma, a quote or a
+// line break. One pass over the text; the line is built in place (a large analysis writes
+// millions of fields).
+void appendCsvField(QString& line, QStringView text) {
+    bool quote = false, quotes = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            quotes = true;
+        else if (c == QLatin1Char(',') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            quote = true;
+    }
+    if (!quote && !quotes) {
+        line.append(text);
+        return;
+    }
+    line.append(QLatin1Char('"'));
+    if (!quotes) {
+        line.append(text);
+    } else {
+        for (const QChar c : text) {
+            if (c == QLatin1Char('"'))
+                line.append(QLatin1Char('"'));
+            line.append(c);
+        }
+    }
+    line.append(QLatin1Char('"'));
 }
 
-QString csvValue(const db::Variant& value) {
+void appendCsvValue(QString& line, const db::Variant& value) {
     switch (value.type()) {
     case db::Variant::Type::Null:
-        return QString();
+        return;
     case db::Variant::Type::Float:
     case db::Variant::Type::Integer:
-        return csvField(floatToText(value.toFloat()));
+        appendCsvField(line, floatToText(value.toFloat()));
+        return;
     default:
-        return csvField(value.toText());
+        appendCsvField(line, value.toText());
     }
 }
 
@@ -270,13 +290,16 @@ int runAnalyse(const QStringList& arguments) {
         out << header.join(QLatin1Char(',')) << '\n';
         const int estoque = q.field(QStringLiteral("ESTOQUE_ATUAL")).index();
         const int consumo = q.field(QStringLiteral("CONSUMO_MEDIO")).index();
-        QStringList line;
+        QString line;
         for (int row = 0; row < q.recordCount(); ++row) {
             line.clear();
-            for (int f = 0; f < q.fieldCount(); ++f)
-                line << csvValue(q.valueAt(row, f));
-            line << csvField(analise::cobertura(q.valueAt(row, estoque).toFloat(), q.valueAt(row, consumo).toFloat()));
-            out << line.join(QLatin1Char(',')) << '\n';
+            for (int f = 0; f < q.fieldCount(); ++f) {
+                appendCsvValue(line, q.valueAt(row, f));
+                line.append(QLatin1Char(','));
+            }
+            appendCsvField(line, analise::cobertura(q.valueAt(row, estoque).toFloat(), q.valueAt(row, consumo).toFloat()));
+            line.append(QLatin1Char('\n'));
+            out << line;
         }
         out.flush();
         if (out.status() != QTextStream::Ok || !file.flush()) {
