@@ -147,6 +147,7 @@ int PostgresTool::init(const std::string& spec, const InitOptions& options, std:
     InitOptions file = options;
     file.replace = false;
     file.onStage = nullptr;
+    file.compiledRoutines.clear(); // the server's, not the file's
     std::ostringstream fileOut;
     const std::string demo = (dir / "demo.db").string();
     if (const int rc = DatabaseTool::init(demo, file, fileOut, err); rc != 0)

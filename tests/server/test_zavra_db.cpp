@@ -521,8 +521,10 @@ TEST_F(ZavraDb, InitOfTheDemoOnPostgresqlGivesTheDemoUsersTheirLogins) {
         GTEST_SKIP() << zavra::server::test::kNoPostgres;
     zavra::server::test::ScratchDatabase server;
     const std::string target = "'" + zavra::server::test::postgresConninfo() + " dbname=" + server.name() + "'";
-    // Options may come before the database, as "init --demo postgresql://...".
-    Outcome init = zavraDb("init --demo --materials 40 --date 2024-06-28 " + target);
+    // Options may come before the database, as "init --demo postgresql://..."; the compiled
+    // routines are the server's, not those of the file the demo is built in.
+    Outcome init = zavraDb("init --demo --materials 40 --date 2024-06-28 --compiled-routines " +
+                           zavra::server::test::ScratchDatabase::compiledRoutines() + " " + target);
     ASSERT_EQ(init.code, 0) << init.err;
     EXPECT_NE(init.out.find("Base criada"), std::string::npos) << init.out;
     EXPECT_EQ(zavraDb("check " + target).code, 0);
