@@ -228,6 +228,22 @@ std::string compiledRoutinesDdl(const std::string& library) {
     return ddl;
 }
 
+bool hasCompiledRoutines(pg_conn* c) {
+    Result r = exec(c, "SELECT to_regprocedure('\"ZAVRA_MAT\".\"ESTOQUE_ATUAL$PLPGSQL\"(numeric, timestamp, numeric)')"
+                       " IS NOT NULL");
+    return std::string(PQgetvalue(r.get(), 0, 0)) == "t";
+}
+
+// The part of routines.sql between its markers "-- @NAME-BEGIN" and "-- @NAME-END".
+std::string routinesPart(const std::string& name) {
+    const std::string sql = kRoutinesSql;
+    const size_t begin = sql.find("-- @" + name + "-BEGIN");
+    const size_t end = sql.find("-- @" + name + "-END");
+    if (begin == std::string::npos || end == std::string::npos || end < begin)
+        throw db::DatabaseError(20005, "routines.sql sem a parte " + name);
+    return sql.substr(begin, end - begin);
+}
+
 } // namespace
 
 const char* const kRefillNewestBalances =
@@ -319,8 +335,12 @@ std::vector<std::string> check(pg_conn* c) {
     relationProblems("ZAVRA", "ZAVRA_SESSION", "v", "visão", {"NAME", "C_VALUE", "N_VALUE"});
     relationProblems("ZAVRA_FIS", "INCONSISTENCIA_CONTABILIZACAO", "v", "visão",
                      {"CODIGO_EMPRESA", "DATA", "CHAVE", "ESPECIE", "DOCUMENTO", "DESCRICAO_ERRO"});
-    relationProblems("ZAVRA_MAT", "ULTIMO_SALDO_ESTOQUE", "r", "tabela",
-                     {"CODIGO_MATERIAL", "CODIGO_ALMOXARIFADO", "DATA_SALDO", "SALDO", "CUSTO_MEDIO"});
+    // The newest balances: the compiled routines read them (a server installed before them works
+    // without, until zavra-db check adds them).
+    const bool compiled = kinds.count("ZAVRA_MAT.ULTIMO_SALDO_ESTOQUE/r") || hasCompiledRoutines(c);
+    if (compiled)
+        relationProblems("ZAVRA_MAT", "ULTIMO_SALDO_ESTOQUE", "r", "tabela",
+                         {"CODIGO_MATERIAL", "CODIGO_ALMOXARIFADO", "DATA_SALDO", "SALDO", "CUSTO_MEDIO"});
     if (!kinds.count("ZAVRA_MAT.SQ_SOLICITACAO_COMPRA/S"))
         out.push_back("seqüência ZAVRA_MAT.SQ_SOLICITACAO_COMPRA ausente");
 
@@ -345,9 +365,11 @@ std::vector<std::string> check(pg_conn* c) {
     for (int i = 0; i < PQntuples(triggers.get()); ++i)
         triggerNames.insert(PQgetvalue(triggers.get(), i, 0));
     for (const char* trigger : {"SOLICITACAO_COMPRA_CTB_ONLINE_INS", "SOLICITACAO_COMPRA_CTB_ONLINE_UPD",
-                                "CONFIG_ZAVRA_UMA_LINHA", "PARAMETRO_MATERIAIS_UMA_LINHA", "CONTA_CORRENTE_ESTOQUE_SALDO"})
+                                "CONFIG_ZAVRA_UMA_LINHA", "PARAMETRO_MATERIAIS_UMA_LINHA"})
         if (!triggerNames.count(trigger))
             out.push_back(std::string("gatilho ") + trigger + " ausente");
+    if (compiled && !triggerNames.count("CONTA_CORRENTE_ESTOQUE_SALDO"))
+        out.push_back("gatilho CONTA_CORRENTE_ESTOQUE_SALDO ausente");
     if (!out.empty())
         return out;
 
@@ -369,9 +391,34 @@ std::vector<std::string> check(pg_conn* c) {
     return out;
 }
 
+std::vector<std::string> upgrade(pg_conn* c) {
+    std::vector<std::string> done;
+    Result missing = exec(c, "SELECT to_regnamespace('\"ZAVRA_MAT\"') IS NOT NULL"
+                             " AND to_regclass('\"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"') IS NULL");
+    if (std::string(PQgetvalue(missing.get(), 0, 0)) != "t")
+        return done;
+    exec(c, "BEGIN");
+    try {
+        exec(c, kSearchPath);
+        exec(c, "SET LOCAL client_min_messages = warning");
+        exec(c, routinesPart("NEWEST-BALANCES"));
+        exec(c, kRefillNewestBalances);
+        exec(c, "GRANT SELECT, INSERT, UPDATE, DELETE ON \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\" TO " + quotedName(kGroupRole));
+        exec(c, "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA \"ZAVRA_MAT\" TO " + quotedName(kGroupRole));
+        exec(c, "COMMIT");
+    } catch (...) {
+        PQclear(PQexec(c, "ROLLBACK"));
+        throw;
+    }
+    done.push_back("tabela ZAVRA_MAT.ULTIMO_SALDO_ESTOQUE criada e preenchida a partir do razão de estoque");
+    return done;
+}
+
 std::vector<std::string> checkData(pg_conn* c) {
     std::vector<std::string> out;
     auto count = [&](const char* sql) { return std::stoll(PQgetvalue(exec(c, sql).get(), 0, 0)); };
+    if (count("SELECT count(*) FROM pg_class WHERE oid = to_regclass('\"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"')") == 0)
+        return out;
     // The newest balances the ledger's trigger keeps, against the ledger itself, both ways.
     const long long stale = count(
         "SELECT count(*) FROM ((SELECT DISTINCT ON (C.\"CODIGO_MATERIAL\", C.\"CODIGO_ALMOXARIFADO\") C.\"CODIGO_MATERIAL\","

@@ -36,6 +36,11 @@ void install(pg_conn* connection, const InstallOptions& options);
 // empty when the server is complete. Throws zavra::db::DatabaseError when the database cannot be read.
 std::vector<std::string> check(pg_conn* connection);
 
+// Adds to a server installed by an earlier version what this one has (the newest balances and
+// their trigger, filled from the ledger), in one transaction; what was done, empty when nothing
+// was missing. Throws zavra::db::DatabaseError.
+std::vector<std::string> upgrade(pg_conn* connection);
+
 // What is wrong in the data of a complete server (the newest balances against the ledger); reads
 // the whole ledger, so `zavra-db check` runs it, not every connection. Throws
 // zavra::db::DatabaseError.

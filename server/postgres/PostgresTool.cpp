@@ -170,6 +170,9 @@ int PostgresTool::init(const std::string& spec, const InitOptions& options, std:
 int PostgresTool::check(const std::string& spec, std::ostream& out, std::ostream& err) {
     try {
         Session s(spec);
+        if (s.hasServer())
+            for (const auto& done : postgres::upgrade(s.get()))
+                out << "OK    " << done << "\n";
         auto problems = postgres::check(s.get());
         if (problems.empty())
             problems = postgres::checkData(s.get());

@@ -26,6 +26,7 @@ $f$;
 
 -- ---- stock ledger ----------------------------------------------------------------------------
 
+-- @NEWEST-BALANCES-BEGIN (zavra-db check adds this part to a server installed without it)
 -- The newest ledger row of each material and warehouse, kept by the ledger's triggers whoever
 -- writes the ledger; the compiled routines read it in one pass (the PL/pgSQL ones seek the ledger).
 -- Not data of its own: a bulk load refills it with ULTIMO_SALDO_ESTOQUE$RECALCULA.
@@ -95,6 +96,7 @@ BEGIN
   ANALYZE "ZAVRA_MAT"."ULTIMO_SALDO_ESTOQUE";
 END
 $f$;
+-- @NEWEST-BALANCES-END
 
 CREATE FUNCTION "ZAVRA_MAT"."ESTOQUE_ATUAL"(material numeric, data timestamp, empresa numeric) RETURNS numeric
 LANGUAGE plpgsql STABLE PARALLEL SAFE AS $f$

@@ -36,6 +36,45 @@ TEST_F(PostgresServer, InstallsACompleteServerAndTheCheckSeesWhatIsMissing) {
         EXPECT_NE(std::find(problems.begin(), problems.end(), wanted), problems.end()) << wanted;
 }
 
+// A server installed before the newest balances existed: the host still opens it, zavra-db check
+// adds them filled from the ledger; with the compiled routines they are required.
+TEST_F(PostgresServer, AServerWithoutTheNewestBalancesGetsThemFromTheUpgrade) {
+    zavra::server::Fixture rows(zavra::server::Fixture::Options{.inMemory = true});
+    rows.basics();
+    rows.material(10, "PARAFUSO").material(11, "PORCA");
+    rows.movement(10, 1, "2024-03-01", 10, 0, 2.5).movement(10, 1, "2024-03-05", 0, 4).movement(11, 1, "2024-01-10", 7, 1, 1.25);
+    rows.copyTo(admin);
+    const char* older = "DROP TABLE \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\";"
+                        " DROP TRIGGER \"CONTA_CORRENTE_ESTOQUE_SALDO\" ON \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\";"
+                        " DROP FUNCTION \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE$\"(), \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE$RELE\"(numeric, numeric),"
+                        " \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE$RECALCULA\"()";
+
+    // With the compiled routines, which read the table, its absence is a problem.
+    ASSERT_EQ(run(admin, older), "");
+    const auto problems = pg::check(admin);
+    EXPECT_NE(std::find(problems.begin(), problems.end(), "tabela ZAVRA_MAT.ULTIMO_SALDO_ESTOQUE ausente"), problems.end());
+
+    // Without them (a server of an earlier version), it is not.
+    ScratchDatabase earlier;
+    pg_conn* c = earlier.connect();
+    pg::install(c, {"SENHA0DE0TESTE", 1000, {}});
+    rows.copyTo(c);
+    ASSERT_EQ(run(c, older), "");
+    EXPECT_EQ(pg::check(c), std::vector<std::string>{});
+    EXPECT_EQ(pg::checkData(c), std::vector<std::string>{});
+    EXPECT_EQ(pg::upgrade(c).size(), 1u);
+    EXPECT_EQ(pg::check(c), std::vector<std::string>{});
+    EXPECT_EQ(pg::checkData(c), std::vector<std::string>{});
+    EXPECT_EQ(evaluate(c, "count(*) FROM \"ULTIMO_SALDO_ESTOQUE\"").number, 2.0);
+    EXPECT_EQ(pg::upgrade(c), std::vector<std::string>{}); // once only
+    // The trigger keeps it from then on.
+    ASSERT_EQ(run(c, "INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\", \"CODIGO_ALMOXARIFADO\","
+                     " \"SALDO\", \"CUSTO_MEDIO\") VALUES (11, '2024-04-01', 1, 3, 1.5)"),
+              "");
+    EXPECT_EQ(pg::checkData(c), std::vector<std::string>{});
+    EXPECT_EQ(evaluate(c, "\"SALDO\" FROM \"ULTIMO_SALDO_ESTOQUE\" WHERE \"CODIGO_MATERIAL\" = 11").number, 3.0);
+}
+
 // Error field of the last failed statement.
 std::string failure(pg_conn* c, const std::string& sql, int field) {
     PGresult* r = PQexec(c, sql.c_str());
