@@ -186,8 +186,13 @@ void _PG_init(void) { RegisterXactCallback(dropTables, NULL); }
 static Datum numericZero(void) { return DirectFunctionCall1(int4_numeric, Int32GetDatum(0)); }
 static bool numericEqual(Datum a, Datum b) { return DatumGetInt32(DirectFunctionCall2(numeric_cmp, a, b)) == 0; }
 
-/* A running sum of numerics (0: nothing added yet) and the value added. */
-static Datum plus(Datum sum, Datum value) { return sum ? DirectFunctionCall2(numeric_add, sum, value) : value; }
+/* A running sum of numerics (0: nothing added yet) and the value added (0: NULL, which a sum
+ * passes over). */
+static Datum plus(Datum sum, Datum value) {
+    if (!value)
+        return sum;
+    return sum ? DirectFunctionCall2(numeric_add, sum, value) : value;
+}
 /* The sum as an answer in the caller's memory (0 when nothing was added, as coalesce(sum, 0)). */
 static Datum sumOrZero(Datum sum) { return sum ? datumCopy(sum, false, -1) : numericZero(); }
 
