@@ -5,18 +5,20 @@
  * calls of a statement go to the PL/pgSQL routine (renamed NAME$PLPGSQL when these are installed);
  * once a statement has made enough calls, the tables they read are read once for the rest of the
  * statement, and later calls add up the material's rows:
+ *  - the newest balance of every material and warehouse (ULTIMO_SALDO_ESTOQUE);
  *  - the ledger rows from the earliest first day the statement's calls asked for, each with its
  *    warehouse (registered or not, and its company);
  *  - the quantities still open on purchase orders;
  *  - the quantities still open on purchase requests up to one day.
  * The figures are numeric and added with numeric's own exact addition, then divided by numeric's
  * division, so every answer is the PL/pgSQL routine's to the last digit and scale. A call the
- * tables cannot answer (NULL arguments, a day before the rows read, an unknown kind, another day
- * for the requests) goes to the PL/pgSQL routine.
+ * tables cannot answer (NULL arguments, a day before the rows read, a balance with a newer row,
+ * an unknown kind, another day for the requests) goes to the PL/pgSQL routine.
  *
  * What was read belongs to one statement: it is dropped when the statement, the transaction, the
- * command counter or the snapshot (its bounds, the count of transactions completed) differ, so a write (this session's or a committed one
- * of another) is always seen, and the reads use the statement's own snapshot.
+ * command counter or the snapshot (its bounds, the count of transactions completed) differ, and
+ * at every commit or rollback, so a write (this session's or a committed one of another) is
+ * always seen, and the reads use the statement's own snapshot.
  */
 #include "postgres.h"
 
@@ -122,6 +124,7 @@ typedef struct Tables {
     bool reading; /* a table is being read */
     uint64 calls;
     materials_hash* materials;
+    bool warehousesRead;
     Warehouse* warehouses;
     int warehouseCount, warehouseCapacity;
 
@@ -160,15 +163,20 @@ static struct {
     uint64 newest, ledger, orders, requests; /* times each table was read */
 } counts;
 
+/* Drops what was read (the memory context itself stays, empty). */
+static void resetTables(void) {
+    if (tables.context)
+        MemoryContextReset(tables.context);
+    memset(((char*)&tables) + sizeof(MemoryContext), 0, sizeof(tables) - sizeof(MemoryContext));
+}
+
 /* What was read is dropped with the transaction that read it. */
 static void dropTables(XactEvent event, void* arg) {
     (void)arg;
     if (event != XACT_EVENT_COMMIT && event != XACT_EVENT_ABORT && event != XACT_EVENT_PARALLEL_COMMIT &&
         event != XACT_EVENT_PARALLEL_ABORT && event != XACT_EVENT_PREPARE)
         return;
-    if (tables.context)
-        MemoryContextReset(tables.context);
-    memset(((char*)&tables) + sizeof(MemoryContext), 0, sizeof(tables) - sizeof(MemoryContext));
+    resetTables();
 }
 
 void _PG_init(void);
@@ -185,6 +193,20 @@ void _PG_init(void) { RegisterXactCallback(dropTables, NULL); }
 
 static Datum numericZero(void) { return DirectFunctionCall1(int4_numeric, Int32GetDatum(0)); }
 static bool numericEqual(Datum a, Datum b) { return DatumGetInt32(DirectFunctionCall2(numeric_cmp, a, b)) == 0; }
+/* A numeric 0 made once, to compare with (answers are made fresh in the caller's memory). */
+static Datum zeroValue(void) {
+    static Datum zero = (Datum)0;
+    if (!zero) {
+        MemoryContext old = MemoryContextSwitchTo(TopMemoryContext);
+        zero = numericZero();
+        MemoryContextSwitchTo(old);
+    }
+    return zero;
+}
+/* The sign of a numeric: below, at or above 0. */
+static int signOf(Datum n) { return DatumGetInt32(DirectFunctionCall2(numeric_cmp, n, zeroValue())); }
+/* Whether an argument is 0 ("every company", "every warehouse"). */
+static bool isZero(Datum n) { return signOf(n) == 0; }
 
 /* A running sum of numerics (0: nothing added yet) and the value added (0: NULL, which a sum
  * passes over). */
@@ -238,8 +260,7 @@ static bool tablesServe(void) {
         tables.context = AllocSetContextCreate(TopMemoryContext, "zavra routine tables", ALLOCSET_DEFAULT_SIZES);
     /* `reading` still set: an error stopped a read half way (a cancel caught by an exception block) */
     if (!tables.keyed || tables.reading || memcmp(&key, &tables.key, sizeof(key)) != 0) {
-        MemoryContextReset(tables.context);
-        memset(((char*)&tables) + sizeof(MemoryContext), 0, sizeof(tables) - sizeof(MemoryContext));
+        resetTables();
         tables.key = key;
         tables.keyed = true;
         ++counts.statements;
@@ -327,13 +348,21 @@ static void* appendChained(void** rows, int32* count, int32* capacity, Size size
     return row;
 }
 
-/* Runs a query of the tables and hands each row to `add`, a batch at a time. */
-static void readRows(const char* sql, int nargs, Oid* types, Datum* values, void (*add)(HeapTuple, TupleDesc)) {
+/* Reads a table once for the statement: runs the query (with the instant `bound` as $1 when
+ * given) and hands each row to `add`, a batch at a time; then marks it `read` and counts it. */
+static void readOnce(bool* read, uint64* times, const char* sql, const Timestamp* bound,
+                     void (*add)(HeapTuple, TupleDesc)) {
+    Oid types[1] = {TIMESTAMPOID};
+    Datum values[1];
     Portal portal;
+    if (*read)
+        return;
     tables.reading = true;
     if (SPI_connect() != SPI_OK_CONNECT)
         elog(ERROR, "zavra routines: SPI_connect failed");
-    portal = SPI_cursor_open_with_args(NULL, sql, nargs, types, values, NULL, true, 0);
+    if (bound)
+        values[0] = TimestampGetDatum(*bound);
+    portal = SPI_cursor_open_with_args(NULL, sql, bound ? 1 : 0, types, values, NULL, true, 0);
     for (;;) {
         SPI_cursor_fetch(portal, true, 10000);
         if (SPI_processed == 0)
@@ -345,34 +374,35 @@ static void readRows(const char* sql, int nargs, Oid* types, Datum* values, void
     SPI_cursor_close(portal);
     SPI_finish();
     tables.reading = false;
+    *read = true;
+    if (times)
+        ++*times;
 }
 
 /* ---- the warehouses and the ledger ------------------------------------------------------------ */
 
-static void addWarehouse(HeapTuple row, TupleDesc desc) {
-    bool isNull;
+/* A warehouse at the end of the list (its code and company copied into the tables' memory). */
+static int appendWarehouse(Datum code, bool registered, Datum company) {
     Warehouse* w;
     tables.warehouses = grow(tables.warehouses, &tables.warehouseCapacity, tables.warehouseCount, sizeof(Warehouse));
-    w = &tables.warehouses[tables.warehouseCount++];
-    w->code = keptValue(row, desc, 1, &isNull);
-    w->company = keptValue(row, desc, 2, &isNull);
-    w->registered = true;
+    w = &tables.warehouses[tables.warehouseCount];
+    w->code = kept(code);
+    w->registered = registered;
+    w->company = registered ? kept(company) : (Datum)0;
+    return tables.warehouseCount++;
+}
+
+static void addWarehouse(HeapTuple row, TupleDesc desc) {
+    bool isNull;
+    appendWarehouse(SPI_getbinval(row, desc, 1, &isNull), true, SPI_getbinval(row, desc, 2, &isNull));
 }
 
 /* The index of a row's warehouse (column `column`), added when ALMOXARIFADO has no row for it. */
 static int rowWarehouse(HeapTuple row, TupleDesc desc, int column) {
     bool isNull;
-    int w = warehouseIndex(SPI_getbinval(row, desc, column, &isNull));
-    if (w < 0) {
-        Warehouse* added;
-        tables.warehouses = grow(tables.warehouses, &tables.warehouseCapacity, tables.warehouseCount, sizeof(Warehouse));
-        added = &tables.warehouses[tables.warehouseCount];
-        added->code = keptValue(row, desc, column, &isNull);
-        added->registered = false;
-        added->company = (Datum)0;
-        w = tables.warehouseCount++;
-    }
-    return w;
+    const Datum code = SPI_getbinval(row, desc, column, &isNull);
+    const int w = warehouseIndex(code);
+    return w >= 0 ? w : appendWarehouse(code, false, (Datum)0);
 }
 
 static void addNewestRow(HeapTuple row, TupleDesc desc) {
@@ -400,12 +430,8 @@ static void addLedgerRow(HeapTuple row, TupleDesc desc) {
 }
 
 static void readWarehouses(void) {
-    if (tables.warehouses)
-        return;
-    readRows("SELECT \"CODIGO_ALMOXARIFADO\", \"CODIGO_EMPRESA\" FROM \"ZAVRA_MAT\".\"ALMOXARIFADO\"", 0, NULL, NULL,
-             addWarehouse);
-    if (!tables.warehouses) /* none: keep the array so they are not read again */
-        tables.warehouses = grow(tables.warehouses, &tables.warehouseCapacity, 0, sizeof(Warehouse));
+    readOnce(&tables.warehousesRead, NULL, "SELECT \"CODIGO_ALMOXARIFADO\", \"CODIGO_EMPRESA\" FROM \"ZAVRA_MAT\".\"ALMOXARIFADO\"",
+             NULL, addWarehouse);
 }
 
 /* True when the ledger rows from `from` on are read (reading them when the statement has called
@@ -417,16 +443,12 @@ static bool ledgerFrom(Timestamp from) {
     if (!serve)
         return false;
     if (!tables.ledgerRead) {
-        Oid types[1] = {TIMESTAMPOID};
-        Datum values[1];
         tables.ledgerFrom = tables.earliestAsked < from ? tables.earliestAsked : from;
-        values[0] = TimestampGetDatum(tables.ledgerFrom);
         readWarehouses();
-        readRows("SELECT \"CODIGO_MATERIAL\", \"DATA_SALDO\"::timestamp, \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_ENTRADA\","
+        readOnce(&tables.ledgerRead, &counts.ledger,
+                 "SELECT \"CODIGO_MATERIAL\", \"DATA_SALDO\"::timestamp, \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_ENTRADA\","
                  " \"QUANTIDADE_SAIDA\" FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" WHERE \"DATA_SALDO\" >= $1",
-                 1, types, values, addLedgerRow);
-        tables.ledgerRead = true;
-        ++counts.ledger;
+                 &tables.ledgerFrom, addLedgerRow);
     }
     return from >= tables.ledgerFrom;
 }
@@ -528,13 +550,8 @@ static bool anyNull(FunctionCallInfo fcinfo, unsigned numerics) {
 }
 
 /* The warehouse argument as a filter: -2 any (0), -1 none has it, else its index. */
-static int warehouseFilter(Datum code) {
-    if (numericEqual(code, numericZero()))
-        return -2;
-    return warehouseIndex(code) >= 0 ? warehouseIndex(code) : -1;
-}
+static int warehouseFilter(Datum code) { return isZero(code) ? -2 : warehouseIndex(code); }
 
-static bool isZero(Datum n) { return numericEqual(n, numericZero()); }
 
 static Datum divide(Datum sum, Datum by) { return DirectFunctionCall2(numeric_div, sum, by); }
 
@@ -618,7 +635,7 @@ Datum zavra_consumo_medio(PG_FUNCTION_ARGS) {
 PG_FUNCTION_INFO_V1(zavra_consumo_medio_periodo_mes);
 Datum zavra_consumo_medio_periodo_mes(PG_FUNCTION_ARGS) {
     LedgerFilter f;
-    if (anyNull(fcinfo, 0x9) || DatumGetInt32(DirectFunctionCall2(numeric_cmp, PG_GETARG_DATUM(3), numericZero())) <= 0)
+    if (anyNull(fcinfo, 0x9) || signOf(PG_GETARG_DATUM(3)) <= 0)
         return callPlpgsql(fcinfo);
     f.from = dayStart(PG_GETARG_TIMESTAMP(1));
     f.before = dayEnd(PG_GETARG_TIMESTAMP(2));
@@ -638,14 +655,11 @@ Datum zavra_consumo_medio_periodo_mes(PG_FUNCTION_ARGS) {
 static bool newestRows(void) {
     if (!tablesServe())
         return false;
-    if (!tables.newestRead) {
-        readWarehouses();
-        readRows("SELECT \"CODIGO_MATERIAL\", \"CODIGO_ALMOXARIFADO\", \"DATA_SALDO\"::timestamp, \"SALDO\", \"CUSTO_MEDIO\""
-                 " FROM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"",
-                 0, NULL, NULL, addNewestRow);
-        tables.newestRead = true;
-        ++counts.newest;
-    }
+    readWarehouses();
+    readOnce(&tables.newestRead, &counts.newest,
+             "SELECT \"CODIGO_MATERIAL\", \"CODIGO_ALMOXARIFADO\", \"DATA_SALDO\"::timestamp, \"SALDO\", \"CUSTO_MEDIO\""
+             " FROM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"",
+             NULL, addNewestRow);
     return true;
 }
 
@@ -697,7 +711,7 @@ Datum zavra_estoque_atual_almoxarifado(PG_FUNCTION_ARGS) {
     before = dayEnd(PG_GETARG_TIMESTAMP(2));
     if (isZero(PG_GETARG_DATUM(1))) {
         Datum stock;
-        if (!stockOfCompany(PG_GETARG_DATUM(0), before, numericZero(), &stock))
+        if (!stockOfCompany(PG_GETARG_DATUM(0), before, zeroValue(), &stock))
             return callPlpgsql(fcinfo);
         ANSWER(stock);
     }
@@ -738,7 +752,7 @@ Datum zavra_custo_medio(PG_FUNCTION_ARGS) {
                 continue;
             if (r->day >= before)
                 return callPlpgsql(fcinfo);
-            if (DatumGetInt32(DirectFunctionCall2(numeric_cmp, r->balance, numericZero())) > 0) {
+            if (signOf(r->balance) > 0) {
                 Datum product = DirectFunctionCall2(numeric_mul, r->balance, r->unitCost);
                 positive = plus(positive, r->balance);
                 value = plus(value, product);
@@ -749,7 +763,7 @@ Datum zavra_custo_medio(PG_FUNCTION_ARGS) {
                                                    tables.warehouses[newest->warehouse].code)) < 0))
                 newest = r;
         }
-    if (positive && DatumGetInt32(DirectFunctionCall2(numeric_cmp, positive, numericZero())) > 0)
+    if (positive && signOf(positive) > 0)
         ANSWER(divide(value, positive));
     ANSWER(newest ? datumCopy(newest->unitCost, false, -1) : numericZero());
 }
@@ -774,16 +788,13 @@ Datum zavra_quantidade_pendente(PG_FUNCTION_ARGS) {
     bool anyCompany;
     if (anyNull(fcinfo, 0x3) || !tablesServe())
         return callPlpgsql(fcinfo);
-    if (!tables.ordersRead) {
-        readRows("SELECT I.\"CODIGO_MATERIAL\", O.\"CODIGO_EMPRESA\","
-                 " GREATEST(I.\"QUANTIDADE\" - coalesce(I.\"QUANTIDADE_RECEBIDA\", 0), 0)"
-                 " FROM \"ZAVRA_MAT\".\"ITEM_ORDEM_COMPRA\" I JOIN \"ZAVRA_MAT\".\"ORDEM_COMPRA\" O"
-                 " ON O.\"ANO_ORDEM_COMPRA\" = I.\"ANO_ORDEM_COMPRA\" AND O.\"NUMERO_ORDEM_COMPRA\" = I.\"NUMERO_ORDEM_COMPRA\""
-                 " WHERE O.\"SITUACAO\" = 'A'",
-                 0, NULL, NULL, addOrder);
-        tables.ordersRead = true;
-        ++counts.orders;
-    }
+    readOnce(&tables.ordersRead, &counts.orders,
+             "SELECT I.\"CODIGO_MATERIAL\", O.\"CODIGO_EMPRESA\","
+             " GREATEST(I.\"QUANTIDADE\" - coalesce(I.\"QUANTIDADE_RECEBIDA\", 0), 0)"
+             " FROM \"ZAVRA_MAT\".\"ITEM_ORDEM_COMPRA\" I JOIN \"ZAVRA_MAT\".\"ORDEM_COMPRA\" O"
+             " ON O.\"ANO_ORDEM_COMPRA\" = I.\"ANO_ORDEM_COMPRA\" AND O.\"NUMERO_ORDEM_COMPRA\" = I.\"NUMERO_ORDEM_COMPRA\""
+             " WHERE O.\"SITUACAO\" = 'A'",
+             NULL, addOrder);
     anyCompany = isZero(PG_GETARG_DATUM(1));
     m = material(PG_GETARG_DATUM(0), false);
     if (m)
@@ -823,17 +834,14 @@ Datum zavra_quantidade_solicitacao(PG_FUNCTION_ARGS) {
     if (!tablesServe() || (tables.requestsRead && tables.requestsBefore != before))
         return callPlpgsql(fcinfo);
     if (!tables.requestsRead) {
-        Oid types[1] = {TIMESTAMPOID};
-        Datum values[1] = {TimestampGetDatum(before)};
-        readRows("SELECT S.\"CODIGO_MATERIAL\", S.\"CODIGO_ALMOXARIFADO\", S.\"CODIGO_EMPRESA\", S.\"ANO_SOLICITACAO\","
+        tables.requestsBefore = before;
+        readOnce(&tables.requestsRead, &counts.requests,
+                 "SELECT S.\"CODIGO_MATERIAL\", S.\"CODIGO_ALMOXARIFADO\", S.\"CODIGO_EMPRESA\", S.\"ANO_SOLICITACAO\","
                  " S.\"NUMERO_SOLICITACAO\", GREATEST(S.\"QUANTIDADE\" - CASE WHEN S.\"DATA_BAIXA\" < $1"
                  " THEN coalesce(S.\"QUANTIDADE_BAIXADA\", S.\"QUANTIDADE\") ELSE 0 END, 0)"
                  " FROM \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\" S"
                  " WHERE S.\"DATA\" < $1 AND S.\"APROVADO\" IN ('S', 'P') AND S.\"ID_ITEM_COMPRA\" IS NULL",
-                 1, types, values, addRequest);
-        tables.requestsRead = true;
-        tables.requestsBefore = before;
-        ++counts.requests;
+                 &tables.requestsBefore, addRequest);
     }
     anyWarehouse = isZero(PG_GETARG_DATUM(1));
     anyCompany = isZero(PG_GETARG_DATUM(2));
