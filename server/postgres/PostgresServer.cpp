@@ -416,23 +416,24 @@ std::vector<std::string> upgrade(pg_conn* c) {
 
 std::vector<std::string> checkData(pg_conn* c) {
     std::vector<std::string> out;
-    auto count = [&](const char* sql) { return std::stoll(PQgetvalue(exec(c, sql).get(), 0, 0)); };
-    if (count("SELECT count(*) FROM pg_class WHERE oid = to_regclass('\"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"')") == 0)
+    Result table = exec(c, "SELECT to_regclass('\"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"') IS NOT NULL");
+    if (std::string(PQgetvalue(table.get(), 0, 0)) != "t")
         return out;
-    // The newest balances the ledger's trigger keeps, against the ledger itself, both ways.
-    const long long stale = count(
-        "SELECT count(*) FROM ((SELECT DISTINCT ON (C.\"CODIGO_MATERIAL\", C.\"CODIGO_ALMOXARIFADO\") C.\"CODIGO_MATERIAL\","
-        " C.\"CODIGO_ALMOXARIFADO\", C.\"DATA_SALDO\", C.\"SALDO\", C.\"CUSTO_MEDIO\" FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" C"
-        " ORDER BY C.\"CODIGO_MATERIAL\", C.\"CODIGO_ALMOXARIFADO\", C.\"DATA_SALDO\" DESC)"
-        " EXCEPT ALL SELECT \"CODIGO_MATERIAL\", \"CODIGO_ALMOXARIFADO\", \"DATA_SALDO\", \"SALDO\", \"CUSTO_MEDIO\""
-        " FROM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\") D");
-    const long long rows = count("SELECT count(*) FROM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"");
-    const long long pairs = count("SELECT count(*) FROM (SELECT DISTINCT \"CODIGO_MATERIAL\", \"CODIGO_ALMOXARIFADO\""
-                                  " FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\") P");
-    if (stale != 0 || rows != pairs)
-        out.push_back("ZAVRA_MAT.ULTIMO_SALDO_ESTOQUE diverge do razão de estoque (" + std::to_string(stale) +
-                      " par(es) material/almoxarifado divergente(s), " + std::to_string(rows) + " linha(s) para " +
-                      std::to_string(pairs) + " par(es))");
+    // The newest balances the ledger's trigger keeps, against the ledger itself, both ways, in
+    // one pass over the ledger.
+    Result r = exec(c,
+        "WITH N AS MATERIALIZED (SELECT DISTINCT ON (C.\"CODIGO_MATERIAL\", C.\"CODIGO_ALMOXARIFADO\")"
+        " C.\"CODIGO_MATERIAL\", C.\"CODIGO_ALMOXARIFADO\", C.\"DATA_SALDO\", C.\"SALDO\", C.\"CUSTO_MEDIO\""
+        " FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" C"
+        " ORDER BY C.\"CODIGO_MATERIAL\", C.\"CODIGO_ALMOXARIFADO\", C.\"DATA_SALDO\" DESC),"
+        " U AS (SELECT \"CODIGO_MATERIAL\", \"CODIGO_ALMOXARIFADO\", \"DATA_SALDO\", \"SALDO\", \"CUSTO_MEDIO\""
+        " FROM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\")"
+        " SELECT (SELECT count(*) FROM (SELECT * FROM N EXCEPT ALL SELECT * FROM U) D),"
+        " (SELECT count(*) FROM (SELECT * FROM U EXCEPT ALL SELECT * FROM N) D)");
+    const std::string stale = PQgetvalue(r.get(), 0, 0), extra = PQgetvalue(r.get(), 0, 1);
+    if (stale != "0" || extra != "0")
+        out.push_back("ZAVRA_MAT.ULTIMO_SALDO_ESTOQUE diverge do razão de estoque (" + stale +
+                      " par(es) material/almoxarifado ausente(s) ou divergente(s), " + extra + " linha(s) a mais)");
     return out;
 }
 
