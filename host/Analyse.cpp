@@ -16,9 +16,14 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTextStream>
 
+#include <atomic>
 #include <cstdio>
+#include <future>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace zavra::host {
 
@@ -42,45 +47,135 @@ std::optional<QDate> parseDate(const QString& text) {
 }
 
 // Appends a CSV field: as it is, or quoted (quotes doubled) when it holds a comma, a quote or a
-// line break. One pass over the text; the line is built in place (a large analysis writes
-// millions of fields).
-void appendCsvField(QString& line, QStringView text) {
+// line break. One pass over the text; the line is built in place, in UTF-8 (a large analysis
+// writes millions of fields).
+void appendCsvField(std::string& line, std::string_view text) {
     bool quote = false, quotes = false;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"'))
+    for (const char c : text) {
+        if (c == '"')
             quotes = true;
-        else if (c == QLatin1Char(',') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+        else if (c == ',' || c == '\n' || c == '\r')
             quote = true;
     }
     if (!quote && !quotes) {
         line.append(text);
         return;
     }
-    line.append(QLatin1Char('"'));
+    line.push_back('"');
     if (!quotes) {
         line.append(text);
     } else {
-        for (const QChar c : text) {
-            if (c == QLatin1Char('"'))
-                line.append(QLatin1Char('"'));
-            line.append(c);
+        for (const char c : text) {
+            if (c == '"')
+                line.push_back('"');
+            line.push_back(c);
         }
     }
-    line.append(QLatin1Char('"'));
+    line.push_back('"');
 }
 
-void appendCsvValue(QString& line, const db::Variant& value) {
+void appendCsvText(std::string& line, QStringView text, std::string& scratch) {
+    scratch.clear();
+    bool ascii = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+        scratch.push_back(static_cast<char>(c.unicode()));
+    }
+    if (ascii) {
+        appendCsvField(line, scratch);
+    } else {
+        const QByteArray utf8 = text.toUtf8();
+        appendCsvField(line, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    }
+}
+
+void appendCsvValue(std::string& line, const db::Variant& value, std::string& scratch) {
     switch (value.type()) {
     case db::Variant::Type::Null:
         return;
     case db::Variant::Type::Float:
-    case db::Variant::Type::Integer:
-        appendCsvField(line, floatToText(value.toFloat()));
+    case db::Variant::Type::Integer: {
+        char number[kFloatTextMax];
+        appendCsvField(line, std::string_view(number, static_cast<size_t>(floatToUtf8(value.toFloat(), number))));
         return;
+    }
     default:
-        appendCsvField(line, value.toText());
+        appendCsvText(line, value.toText(), scratch);
     }
 }
+
+// The CSV lines of rows [first, last) of the analysis, each field as the window shows it and the
+// coverage last. Reads the query only, so two threads may write two ranges at once.
+std::string csvLines(const db::Query& q, int first, int last, int estoque, int consumo) {
+    std::string out, scratch;
+    out.reserve(static_cast<size_t>(last - first) * 256);
+    for (int row = first; row < last; ++row) {
+        for (int f = 0; f < q.fieldCount(); ++f) {
+            appendCsvValue(out, q.valueAt(row, f), scratch);
+            out.push_back(',');
+        }
+        appendCsvText(out, analise::cobertura(q.valueAt(row, estoque).toFloat(), q.valueAt(row, consumo).toFloat()),
+                      scratch);
+        out.push_back('\n');
+    }
+    return out;
+}
+
+} // namespace
+
+bool writeAnalysisCsv(QIODevice& out, const db::Query& q, int blockRows) {
+    QStringList header = q.fieldNames();
+    header << QStringLiteral("COBERTURA");
+    const QByteArray headerLine = header.join(QLatin1Char(',')).toUtf8() + '\n';
+    if (out.write(headerLine) != headerLine.size())
+        return false;
+    const int estoque = q.field(QStringLiteral("ESTOQUE_ATUAL")).index();
+    const int consumo = q.field(QStringLiteral("CONSUMO_MEDIO")).index();
+    blockRows = std::max(1, blockRows);
+    const int rows = q.recordCount();
+    const int blocks = (rows + blockRows - 1) / blockRows;
+    auto block = [&](int b) {
+        return csvLines(q, b * blockRows, static_cast<int>(std::min<qint64>(rows, qint64(b + 1) * blockRows)), estoque,
+                        consumo);
+    };
+    auto write = [&](const std::string& text) {
+        return out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+    };
+    if (blocks < 2) // not worth a thread
+        return blocks == 0 || write(block(0));
+    formatSettings(); // read once here: the threads only read it
+    std::vector<std::promise<std::string>> made(static_cast<size_t>(blocks));
+    std::vector<std::future<std::string>> odd;
+    for (int b = 1; b < blocks; b += 2)
+        odd.push_back(made[static_cast<size_t>(b)].get_future());
+    std::atomic<bool> stop{false};
+    std::thread helper([&] {
+        for (int b = 1; b < blocks && !stop; b += 2) {
+            try {
+                made[static_cast<size_t>(b)].set_value(block(b));
+            } catch (...) {
+                made[static_cast<size_t>(b)].set_exception(std::current_exception());
+            }
+        }
+    });
+    struct Join { // the helper stops at its next block when the writing ends early
+        std::thread& t;
+        std::atomic<bool>& stop;
+        ~Join() {
+            stop = true;
+            t.join();
+        }
+    } join{helper, stop};
+    for (int b = 0; b < blocks; ++b)
+        if (!write(b % 2 == 0 ? block(b) : odd[static_cast<size_t>(b / 2)].get()))
+            return false;
+    return true;
+}
+
+namespace {
 
 // The company rights the host applies when it opens the window: the session's company must be
 // one the user may see (the server refuses others with ORA-20003). Company 0 stands for every
@@ -231,7 +326,10 @@ int runAnalyse(const QStringList& arguments) {
     timer.start();
     try {
         QString error;
-        const auto aberta = openPurchaseDatabase(o.dbPath, operatingSystemUser(), {}, error);
+        // The analysis runs once: a copy of its rows kept for a second run would only cost memory.
+        PurchaseDatabaseOptions options;
+        options.resultCache = false;
+        const auto aberta = openPurchaseDatabase(o.dbPath, operatingSystemUser(), options, error);
         if (!aberta) {
             fail(error);
             return 1;
@@ -283,26 +381,7 @@ int runAnalyse(const QStringList& arguments) {
                                                            file.errorString()));
             return 1;
         }
-        QTextStream out(&file);
-        out.setEncoding(QStringConverter::Utf8);
-        QStringList header = q.fieldNames();
-        header << QStringLiteral("COBERTURA");
-        out << header.join(QLatin1Char(',')) << '\n';
-        const int estoque = q.field(QStringLiteral("ESTOQUE_ATUAL")).index();
-        const int consumo = q.field(QStringLiteral("CONSUMO_MEDIO")).index();
-        QString line;
-        for (int row = 0; row < q.recordCount(); ++row) {
-            line.clear();
-            for (int f = 0; f < q.fieldCount(); ++f) {
-                appendCsvValue(line, q.valueAt(row, f));
-                line.append(QLatin1Char(','));
-            }
-            appendCsvField(line, analise::cobertura(q.valueAt(row, estoque).toFloat(), q.valueAt(row, consumo).toFloat()));
-            line.append(QLatin1Char('\n'));
-            out << line;
-        }
-        out.flush();
-        if (out.status() != QTextStream::Ok || !file.flush()) {
+        if (!writeAnalysisCsv(file, q) || !file.flush()) {
             fail(QStringLiteral("cannot write %1").arg(toStdout ? QStringLiteral("standard output") : o.csvPath));
             return 1;
         }

@@ -5,12 +5,19 @@
 // result's field names in the statement's order and COBERTURA, then one line per material.
 //
 // Called by main() with the arguments after "analyse"; returns the exit code (0 done, 1 failed,
-// 2 wrong command line). Errors are one line on standard error. One thread.
+// 2 wrong command line). Errors are one line on standard error. Called on one thread; the CSV
+// lines are made on two.
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+class QIODevice;
+
+namespace zavra::db {
+class Query;
+}
 
 namespace zavra::host {
 
@@ -34,6 +41,12 @@ struct AnalyseParse {
 
 AnalyseParse parseAnalyseOptions(const QStringList& arguments);
 QString analyseUsage();
+
+// Writes the open analysis as CSV: the header, then a line per row, each field as the window
+// shows it (numbers with the process's decimal separator) and the coverage last, in UTF-8. The
+// lines are made in blocks of `blockRows` rows, every other block on a second thread, and written
+// in order. False when the device refused a write.
+bool writeAnalysisCsv(QIODevice& out, const db::Query& analysis, int blockRows = 4096);
 
 // The whole command.
 int runAnalyse(const QStringList& arguments);

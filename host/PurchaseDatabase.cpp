@@ -54,6 +54,7 @@ std::unique_ptr<db::Connection> openPurchaseDatabase(const QString& path, const 
     db::ConnectionOptions co;
     co.userName = user.toUpper().toStdString();
     co.readOnly = options.readOnly;
+    co.resultCache = options.resultCache;
     if (options.busyTimeoutMs >= 0)
         co.busyTimeoutMs = options.busyTimeoutMs;
     auto connection = db::openConnection(path.toStdString(), co);

@@ -18,6 +18,7 @@ struct PurchaseDatabaseOptions {
     bool readOnly = true;
     int busyTimeoutMs = -1; // -1: the connection's default
     bool userGiven = false; // the user came from the command line, not from the operating system
+    bool resultCache = true; // keep results of repeated queries (a command running one query once: off)
 };
 
 // True when `spec` names a PostgreSQL server rather than a file.

@@ -257,20 +257,33 @@ QString formatFloat(double value, const QString& format) {
     return render(Decimal{}, positive, false);
 }
 
-QString floatToText(double value) {
+namespace {
+
+// The general text of a number into out (at least kFloatTextMax units), the decimal separator
+// given as sepLength units; returns the units written. One body for UTF-16 and UTF-8.
+template <class Ch>
+int writeFloat(double value, Ch* out, const Ch* sep, int sepLength) {
+    int o = 0;
+    auto put = [&](const char* text) {
+        while (*text)
+            out[o++] = static_cast<Ch>(*text++);
+        return o;
+    };
     if (std::isnan(value))
-        return QStringLiteral("NAN");
+        return put("NAN");
     if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+        return put(value > 0 ? "INF" : "-INF");
     if (value == 0)
-        return QStringLiteral("0");
+        return put("0");
     // Grids, reports and exports write every number they show: built in one buffer, without the
     // intermediate texts of the general formatter. Whole numbers below 10^15 have at most the 15
     // significant digits the text keeps, so they are written as they are.
     if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
         char buf[24];
         const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
-        return QString::fromLatin1(buf, static_cast<qsizetype>(r.ptr - buf));
+        for (const char* c = buf; c < r.ptr; ++c)
+            out[o++] = static_cast<Ch>(*c);
+        return o;
     }
     char sci[48];
     // "d.dddddddddddddde[+-]xx": the same digits as printf's "%.14e"
@@ -287,38 +300,64 @@ QString floatToText(double value) {
     while (n > 1 && digits[n - 1] == '0')
         --n;
     const int exponent = exp10 + 1; // digits before the point
-    const char16_t sep = formatSettings().decimalSeparator.unicode();
-    char16_t out[64];
-    int o = 0;
+    auto putSep = [&] {
+        for (int i = 0; i < sepLength; ++i)
+            out[o++] = sep[i];
+    };
     if (value < 0)
-        out[o++] = u'-';
+        out[o++] = Ch('-');
     if (exp10 >= 15 || exp10 < -5) {
-        out[o++] = static_cast<char16_t>(digits[0]);
+        out[o++] = static_cast<Ch>(digits[0]);
         if (n > 1) {
-            out[o++] = sep;
+            putSep();
             for (int i = 1; i < n; ++i)
-                out[o++] = static_cast<char16_t>(digits[i]);
+                out[o++] = static_cast<Ch>(digits[i]);
         }
-        out[o++] = u'E';
+        out[o++] = Ch('E');
         char e[8];
         const auto re = std::to_chars(e, e + sizeof e, exp10);
         for (const char* c = e; c < re.ptr; ++c)
-            out[o++] = static_cast<char16_t>(*c);
+            out[o++] = static_cast<Ch>(*c);
     } else if (exponent <= 0) {
-        out[o++] = u'0';
-        out[o++] = sep;
+        out[o++] = Ch('0');
+        putSep();
         for (int i = 0; i < -exponent; ++i)
-            out[o++] = u'0';
+            out[o++] = Ch('0');
         for (int i = 0; i < n; ++i)
-            out[o++] = static_cast<char16_t>(digits[i]);
+            out[o++] = static_cast<Ch>(digits[i]);
     } else {
         for (int i = 0; i < n || i < exponent; ++i) {
             if (i == exponent)
-                out[o++] = sep;
-            out[o++] = i < n ? static_cast<char16_t>(digits[i]) : u'0';
+                putSep();
+            out[o++] = i < n ? static_cast<Ch>(digits[i]) : Ch('0');
         }
     }
-    return QString(reinterpret_cast<const QChar*>(out), o);
+    return o;
+}
+
+} // namespace
+
+QString floatToText(double value) {
+    const char16_t sep = formatSettings().decimalSeparator.unicode();
+    char16_t out[kFloatTextMax];
+    return QString(reinterpret_cast<const QChar*>(out), writeFloat(value, out, &sep, 1));
+}
+
+int floatToUtf8(double value, char* out) {
+    char sep[4];
+    int sepLength = 0;
+    const char16_t s = formatSettings().decimalSeparator.unicode();
+    if (s < 0x80) {
+        sep[sepLength++] = static_cast<char>(s);
+    } else if (s < 0x800) {
+        sep[sepLength++] = static_cast<char>(0xC0 | (s >> 6));
+        sep[sepLength++] = static_cast<char>(0x80 | (s & 0x3F));
+    } else { // a separator is one character of the basic plane
+        sep[sepLength++] = static_cast<char>(0xE0 | (s >> 12));
+        sep[sepLength++] = static_cast<char>(0x80 | ((s >> 6) & 0x3F));
+        sep[sepLength++] = static_cast<char>(0x80 | (s & 0x3F));
+    }
+    return writeFloat(value, out, sep, sepLength);
 }
 
 std::optional<double> tryTextToFloat(const QString& text) {

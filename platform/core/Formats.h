@@ -22,6 +22,11 @@ QString formatFloat(double value, const QString& format);
 // decimal separator, scientific notation only for very large or very small values.
 QString floatToText(double value);
 
+// floatToText's text as UTF-8 into out, which holds at least kFloatTextMax bytes; returns its
+// length. For writers of many numbers (exports), without a QString each.
+constexpr int kFloatTextMax = 64;
+int floatToUtf8(double value, char* out);
+
 // Reads a number written with the process's decimal separator (surrounding blanks ignored).
 // Throws ConversionError naming the text when it is not a number.
 double textToFloat(const QString& text);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace zavra;
 
 namespace {
@@ -72,6 +74,24 @@ TEST(Formats, GeneralFloatText) {
     for (const auto& c : cases) {
         LocaleGuard guard(c.locale);
         EXPECT_EQ(floatToText(c.value), QString::fromUtf8(c.expected)) << c.value;
+    }
+}
+
+// The UTF-8 form writers of many numbers use is the same text, whatever the separator's width.
+TEST(Formats, GeneralFloatTextAsUtf8) {
+    const double values[] = {7.0 / 3.0, 2, -0.5, 0, 123456789012345.0, 1e20, 0.0001, -1.5e-7, 2.5e17, 1234.5,
+                             std::nan(""), -INFINITY};
+    const char16_t separators[] = {u',', u'.', u'\u066B' /* two bytes */, u'\u2396' /* three bytes */};
+    LocaleGuard guard("pt_BR");
+    for (const char16_t sep : separators) {
+        FormatSettings s = formatSettings();
+        s.decimalSeparator = QChar(sep);
+        setFormatSettings(s);
+        for (const double v : values) {
+            char buf[kFloatTextMax];
+            const int n = floatToUtf8(v, buf);
+            EXPECT_EQ(QByteArray(buf, n), floatToText(v).toUtf8()) << v << " separator " << int(sep);
+        }
     }
 }
 
