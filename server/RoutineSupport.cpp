@@ -14,6 +14,7 @@ struct Binding {
 
 void dispatch(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     auto* binding = static_cast<Binding*>(sqlite3_user_data(ctx));
+    RoutineTables::CallScope scope(binding->state->tables(), ctx, argc, argv);
     try {
         binding->body(*binding->state, ctx, argc, argv);
     } catch (const db::DatabaseError& e) {

@@ -1,8 +1,10 @@
 #include "server/RoutineTables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 #include <tuple>
 #include <limits>
 
@@ -14,6 +16,8 @@ namespace {
 // passes it within its first few hundred rows; a window opening one line at a time does not, and
 // keeps reading only what it needs.
 constexpr std::uint64_t kAdaptiveCalls = 4096;
+// Calls after which the ledger window is read ahead on a second connection (startReadAhead).
+constexpr std::uint64_t kReadAheadCalls = 1024;
 
 // Catching up with the ledger's changes: at most this many materials (each is two indexed reads),
 // and at most this many entries of the list read; past either, everything is read again.
@@ -161,15 +165,15 @@ void RoutineTables::dropLedger() {
     m_caughtUpRows = 0;
 }
 
-RoutineTables::Counters RoutineTables::readCounters() {
+RoutineTables::Counters RoutineTables::readCounters(sqlite3* db) {
     Counters c;
     {
-        Scan q(m_db, "PRAGMA schema_version");
+        Scan q(db, "PRAGMA schema_version");
         if (!q.ok() || !q.next())
             return c;
         c.schema = q.integer(0);
     }
-    Scan q(m_db, "SELECT NOME, VERSAO FROM VERSAO_DADOS");
+    Scan q(db, "SELECT NOME, VERSAO FROM VERSAO_DADOS");
     if (!q.ok())
         return c; // a file of an older version: every change drops everything
     int found = 0;
@@ -187,13 +191,48 @@ RoutineTables::Counters RoutineTables::readCounters() {
         }
     }
     c.ok = !q.failed() && found == 5;
-    Scan changes(m_db, "SELECT MAX(SEQUENCIA) FROM ALTERACAO_ESTOQUE");
+    Scan changes(db, "SELECT MAX(SEQUENCIA) FROM ALTERACAO_ESTOQUE");
     if (changes.ok() && changes.next())
         c.lastChange = changes.isInteger(0) ? changes.integer(0) : 0; // a file of version 3 has no list
     return c;
 }
 
+void RoutineTables::newEpoch() {
+    // Process-wide, so no two states of any connection share a name.
+    static std::atomic<std::uint64_t> next{0};
+    m_epoch = ++next;
+}
+
+namespace {
+void* epochToken(std::uint64_t epoch) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(epoch)); }
+} // namespace
+
+RoutineTables::CallScope::CallScope(RoutineTables& tables, sqlite3_context* ctx, int argc, sqlite3_value** argv)
+    : m_tables(tables), m_ctx(ctx), m_savedTrusted(tables.m_trusted), m_savedChecked(tables.m_checked) {
+    tables.m_trusted = 0;
+    tables.m_checked = false;
+    for (int i = 0; i < argc; ++i) {
+        // A bound parameter is the same through the whole execution: SQLite keeps its auxiliary data.
+        if (sqlite3_value_frombind(argv[i])) {
+            m_argument = i;
+            if (tables.m_epoch != 0 && sqlite3_get_auxdata(ctx, i) == epochToken(tables.m_epoch))
+                tables.m_trusted = tables.m_epoch;
+            break;
+        }
+    }
+}
+
+RoutineTables::CallScope::~CallScope() {
+    if (m_argument >= 0 && m_tables.m_checked && m_tables.m_trusted != m_tables.m_epoch)
+        sqlite3_set_auxdata(m_ctx, m_argument, epochToken(m_tables.m_epoch), nullptr);
+    m_tables.m_trusted = m_savedTrusted;
+    m_tables.m_checked = m_savedChecked;
+}
+
 void RoutineTables::clear() {
+    newEpoch();
+    takeReadAhead(); // what it read may be of another version
+    m_readAheadTried = false;
     m_calls = 0;
     m_counters = {};
     dropLedger();
@@ -207,6 +246,14 @@ void RoutineTables::clear() {
 bool RoutineTables::ready() {
     if (m_mode == RoutineEvaluation::OneCallAtATime)
         return false;
+    if (m_trusted == m_epoch && m_epoch != 0 && sqlite3_total_changes64(m_db) == m_changes) {
+        // checked earlier in this execution
+        ++m_calls;
+        if (m_calls >= kReadAheadCalls && !m_readAheadTried && m_mode == RoutineEvaluation::Adaptive &&
+            !m_window.built && !m_window.failed && m_earliestAsked != 0)
+            startReadAhead();
+        return m_mode == RoutineEvaluation::SetAtATime || m_calls > kAdaptiveCalls;
+    }
     // This connection's own writes, before they are committed, are not in the data version.
     if (sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE)
         return false;
@@ -235,8 +282,15 @@ bool RoutineTables::ready() {
         m_counters = now;
         m_dataVersion = version;
         m_changes = changes;
+        newEpoch();
     }
+    if (m_epoch == 0)
+        newEpoch();
+    m_checked = true;
     ++m_calls;
+    if (m_calls >= kReadAheadCalls && !m_readAheadTried && m_mode == RoutineEvaluation::Adaptive && !m_window.built &&
+        !m_window.failed && m_earliestAsked != 0)
+        startReadAhead();
     return m_mode == RoutineEvaluation::SetAtATime || m_calls > kAdaptiveCalls;
 }
 
@@ -301,21 +355,31 @@ std::int32_t RoutineTables::LedgerRows::add(const Ledger& row) {
     return i;
 }
 
-bool RoutineTables::buildWindow(std::int64_t firstDay) {
-    if (!loadWarehouses())
-        return false;
-    m_window.built = false;
-    m_window.failed = true;
-    ++m_reads.window;
-    m_window.rows = {};
-    m_window.index = {};
-    m_windowWarehouses.clear();
-    m_windowWarehouseIndex.clear();
+struct RoutineTables::WindowRead {
+    std::int64_t firstDay = 0;
+    LedgerRows rows;
+    MaterialIndex index;
+    std::vector<std::int64_t> warehouses;
+    Counters counters; // read ahead: the counters of the moment the rows were read
+    bool ok = false;
+};
+
+struct RoutineTables::ReadAhead {
+    std::unique_ptr<WindowRead> read = std::make_unique<WindowRead>();
+    std::thread thread;
+};
+
+RoutineTables::RoutineTables(sqlite3* db) : m_db(db) {}
+
+RoutineTables::~RoutineTables() { takeReadAhead(); }
+
+bool RoutineTables::readWindow(sqlite3* db, std::int64_t firstDay, WindowRead& out) {
+    out.firstDay = firstDay;
     // The day index gives the rows in (day, material, warehouse) order: chained per material, the
     // order a single call reads them in through the primary key.
-    Scan q(m_db, "SELECT CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO, QUANTIDADE_ENTRADA, QUANTIDADE_SAIDA"
-                 "  FROM CONTA_CORRENTE_ESTOQUE WHERE DATA_SALDO >= ?1"
-                 " ORDER BY DATA_SALDO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO");
+    Scan q(db, "SELECT CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO, QUANTIDADE_ENTRADA, QUANTIDADE_SAIDA"
+               "  FROM CONTA_CORRENTE_ESTOQUE WHERE DATA_SALDO >= ?1"
+               " ORDER BY DATA_SALDO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO");
     if (!q.ok())
         return false;
     q.bind(1, dayOfKey(firstDay).startText());
@@ -324,8 +388,8 @@ bool RoutineTables::buildWindow(std::int64_t firstDay) {
     std::int64_t low = 0, high = -1;
     {
         // Two subqueries: each is one seek at an end of the primary key (together they would scan).
-        Scan bounds(m_db, "SELECT (SELECT MIN(CODIGO_MATERIAL) FROM CONTA_CORRENTE_ESTOQUE),"
-                          "       (SELECT MAX(CODIGO_MATERIAL) FROM CONTA_CORRENTE_ESTOQUE)");
+        Scan bounds(db, "SELECT (SELECT MIN(CODIGO_MATERIAL) FROM CONTA_CORRENTE_ESTOQUE),"
+                        "       (SELECT MAX(CODIGO_MATERIAL) FROM CONTA_CORRENTE_ESTOQUE)");
         if (!bounds.ok() || !bounds.next())
             return false;
         if (bounds.isInteger(0) && bounds.isInteger(1)) {
@@ -342,11 +406,12 @@ bool RoutineTables::buildWindow(std::int64_t firstDay) {
             return denseChains[static_cast<size_t>(material - low)];
         return sparseChains.try_emplace(material, -1, -1).first->second;
     };
+    std::unordered_map<std::int64_t, std::int32_t> warehouseIndex;
     // Rows come day by day: the day's text is read once per day, the warehouse once per code.
     char lastText[19] = {};
     std::int64_t lastDate = -1, lastWarehouse = std::numeric_limits<std::int64_t>::min();
     std::int32_t lastIndex = -1;
-    LedgerRows& rows = m_window.rows;
+    LedgerRows& rows = out.rows;
     while (q.next()) {
         if (!q.isInteger(0) || !q.isInteger(2) || !q.isNumber(3) || !q.isNumber(4))
             return false;
@@ -361,7 +426,10 @@ bool RoutineTables::buildWindow(std::int64_t firstDay) {
         const std::int64_t warehouse = q.integer(2);
         if (warehouse != lastWarehouse) {
             lastWarehouse = warehouse;
-            lastIndex = windowWarehouse(warehouse);
+            auto [it, added] = warehouseIndex.try_emplace(warehouse, static_cast<std::int32_t>(out.warehouses.size()));
+            if (added)
+                out.warehouses.push_back(warehouse);
+            lastIndex = it->second;
         }
         if (rows.count == std::numeric_limits<std::int32_t>::max())
             return false;
@@ -385,8 +453,79 @@ bool RoutineTables::buildWindow(std::int64_t firstDay) {
         addRange(low + static_cast<std::int64_t>(m), denseChains[m]);
     for (const auto& [material, chain] : sparseChains)
         addRange(material, chain);
-    indexRanges(ranges, m_window.index);
-    m_windowFrom = firstDay;
+    indexRanges(ranges, out.index);
+    out.ok = true;
+    return true;
+}
+
+void RoutineTables::startReadAhead() {
+    m_readAheadTried = true;
+    const char* file = sqlite3_db_filename(m_db, "main");
+    if (!file || !*file || m_readAhead)
+        return; // a database in memory has no second connection
+    auto ahead = std::make_unique<ReadAhead>();
+    WindowRead* out = ahead->read.get();
+    const std::string path = file;
+    const std::int64_t firstDay = m_earliestAsked;
+    try {
+        ahead->thread = std::thread([out, path, firstDay] {
+            sqlite3* db = nullptr;
+            try {
+                if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+                    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                    sqlite3_busy_timeout(db, 1000);
+                    // One read transaction: the counters and the rows are of the same moment.
+                    out->counters = readCounters(db);
+                    if (!out->counters.ok || !readWindow(db, firstDay, *out))
+                        out->ok = false;
+                }
+            } catch (...) { // out of memory: the window is read on the connection instead
+                out->ok = false;
+            }
+            sqlite3_close_v2(db); // ends the read transaction
+        });
+    } catch (const std::system_error&) { // no thread to be had: read as before
+        return;
+    }
+    m_readAhead = std::move(ahead);
+}
+
+std::unique_ptr<RoutineTables::WindowRead> RoutineTables::takeReadAhead() {
+    if (!m_readAhead)
+        return nullptr;
+    m_readAhead->thread.join();
+    std::unique_ptr<WindowRead> read = std::move(m_readAhead->read);
+    m_readAhead.reset();
+    return read;
+}
+
+bool RoutineTables::buildWindow(std::int64_t firstDay) {
+    if (!loadWarehouses())
+        return false;
+    m_window.built = false;
+    m_window.failed = true;
+    ++m_reads.window;
+    m_window.rows = {};
+    m_window.index = {};
+    m_windowWarehouses.clear();
+    m_windowWarehouseIndex.clear();
+    std::unique_ptr<WindowRead> read = takeReadAhead();
+    // Rows read ahead serve when they start no later than asked and were read at this connection's
+    // version of the tables (the counters move with every change); else they are read here.
+    if (read && read->ok && read->firstDay <= firstDay && m_counters.ok && read->counters == m_counters) {
+        ++m_reads.windowAhead;
+    } else {
+        if (read)
+            ++m_reads.windowAheadRefused;
+        read = std::make_unique<WindowRead>();
+        if (!readWindow(m_db, firstDay, *read))
+            return false;
+    }
+    m_window.rows = std::move(read->rows);
+    m_window.index = std::move(read->index);
+    for (const std::int64_t code : read->warehouses) // indexes in the same order
+        windowWarehouse(code);
+    m_windowFrom = read->firstDay;
     m_windowMisses = 0;
     m_window.failed = false;
     m_window.built = true;

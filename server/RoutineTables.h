@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -48,10 +49,37 @@ struct Movements {
 
 class RoutineTables {
 public:
-    explicit RoutineTables(sqlite3* db) : m_db(db) {}
+    explicit RoutineTables(sqlite3* db);
+    ~RoutineTables();
+    RoutineTables(const RoutineTables&) = delete;
+    RoutineTables& operator=(const RoutineTables&) = delete;
 
-    void setMode(RoutineEvaluation mode) { m_mode = mode; }
+    void setMode(RoutineEvaluation mode) {
+        m_mode = mode;
+        newEpoch();
+    }
     RoutineEvaluation mode() const { return m_mode; }
+
+    // One call of a server function; the dispatcher opens one around every call. Within one
+    // execution of a statement the database does not move under its read: once a call has
+    // checked the database's version, the later calls of that execution compare only this
+    // connection's change count. What the check found is kept as SQLite's auxiliary data of a
+    // bound-parameter argument of the call, which SQLite keeps for the rest of the execution and
+    // drops when the statement is reset, so the next execution checks again.
+    class CallScope {
+    public:
+        CallScope(RoutineTables& tables, sqlite3_context* ctx, int argc, sqlite3_value** argv);
+        ~CallScope();
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        RoutineTables& m_tables;
+        sqlite3_context* m_ctx;
+        int m_argument = -1; // the bound-parameter argument that carries the check
+        std::uint64_t m_savedTrusted;
+        bool m_savedChecked;
+    };
 
     // Balances. Each answers true with the figures, or false when the caller must read the database.
     // The newest row of the warehouse up to the day (nullopt: the warehouse has none).
@@ -91,6 +119,8 @@ public:
     struct Reads {
         int newest = 0, window = 0, orders = 0, requests = 0;
         int caughtUp = 0; // materials whose ledger rows were read again after a change
+        int windowAhead = 0; // of `window`: rows read ahead on a second connection, and taken
+        int windowAheadRefused = 0; // rows read ahead that were not of this connection's snapshot
     };
     const Reads& reads() const { return m_reads; }
 
@@ -192,8 +222,10 @@ private:
         bool ok = false;
         std::int64_t schema = 0, ledger = 0, warehouses = 0, orders = 0, items = 0, requests = 0;
         std::optional<std::int64_t> lastChange; // newest entry of ALTERACAO_ESTOQUE (0: none; nothing: no list)
+        bool operator==(const Counters&) const = default;
     };
-    Counters readCounters();
+    static Counters readCounters(sqlite3* db);
+    Counters readCounters() { return readCounters(m_db); }
     void dropLedger();
     // Reads again the rows of the materials the ledger's list of changes names between the two
     // versions; false when it cannot (a gap in the list, the whole ledger rewritten, too many
@@ -204,7 +236,20 @@ private:
     // balance and unit cost (false: not of the stored shape; the tables then give way).
     template <typename Query>
     bool newestFrom(const Query& q, int column, Newest& out) const;
+    // The window's rows from a first day on as one read gives them; Ledger::warehouse indexes
+    // `warehouses` (codes, in the order the rows first name them).
+    struct WindowRead;
+    static bool readWindow(sqlite3* db, std::int64_t firstDay, WindowRead& out);
     bool buildWindow(std::int64_t firstDay);
+    // Reading the window ahead. A statement over the catalogue asks for it after its first few
+    // thousand calls; from the first thousand on, a second connection on the same file reads it on
+    // another thread while this one goes on, and the read is taken when the window is asked for if
+    // its change counters are this connection's (the same data), else it is read here as before.
+    struct ReadAhead;
+    void startReadAhead();
+    std::unique_ptr<WindowRead> takeReadAhead(); // waits for the thread; null when none was started
+    std::unique_ptr<ReadAhead> m_readAhead;
+    bool m_readAheadTried = false; // once per connection, until everything is dropped
     bool windowFrom(std::int64_t firstDay); // the rows from that day on are read (or false)
     // Adds up the material's window rows of the days from..to in their order (false: the window
     // cannot serve the call).
@@ -218,6 +263,13 @@ private:
 
     sqlite3* m_db;
     RoutineEvaluation m_mode = RoutineEvaluation::Adaptive;
+    // Names one state of what was read and checked; a new one each time it changes. `m_trusted`: the
+    // state the current call's statement execution was checked at (CallScope; 0: none); `m_checked`:
+    // the current call checked the version in full.
+    std::uint64_t m_epoch = 0;
+    std::uint64_t m_trusted = 0;
+    bool m_checked = false;
+    void newEpoch();
     unsigned m_dataVersion = 0;
     sqlite3_int64 m_changes = -1;
     std::uint64_t m_calls = 0;

@@ -118,7 +118,7 @@ RoutineTableReads routineTableReads(sqlite3* db) {
     RoutineTableReads out;
     if (auto state = stateOf(db)) {
         const auto& r = state->tables().reads();
-        out = {r.newest, r.window, r.orders, r.requests, r.caughtUp};
+        out = {r.newest, r.window, r.orders, r.requests, r.caughtUp, r.windowAhead, r.windowAheadRefused};
     }
     return out;
 }

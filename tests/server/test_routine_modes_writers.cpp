@@ -324,6 +324,73 @@ TEST_P(RoutineModesWriters, ALedgerChangeReadsAgainOnlyTheMaterialsItNames) {
     step("a change without the list", sql(insert + "(9006, '2024-03-09 00:00:00', 901, 2, 4, 0, 8.5, 2)"), {1, 1, 0, 0, 0});
 }
 
+// Within one execution of a statement the routines check the database's version once and then
+// trust it; a write this connection makes while the statement is still running must still show in
+// the rows after it.
+TEST_P(RoutineModesWriters, AWriteOnTheConnectionInTheMiddleOfAStatementShowsInItsLaterRows) {
+    sqlite3* db = reader->handle();
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 6000)"
+                                 " SELECT ZAVRA_MAT__ESTOQUE_ATUAL_ALMOXARIFADO(9006, 901, ?1) FROM N",
+                                 -1, &st, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_bind_text(st, 1, "2024-03-15 00:00:00", -1, SQLITE_STATIC);
+    for (int execution = 0; execution < 2; ++execution) { // the second sees the first's write from the start
+        const double before = execution == 0 ? 7 : 5.75;
+        int row = 0;
+        for (; row < 5000; ++row) { // past the calls after which the tables answer
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << sqlite3_errmsg(db);
+            ASSERT_EQ(sqlite3_column_double(st, 0), before) << "execution " << execution << ", row " << row;
+        }
+        if (execution == 0)
+            run(db, "INSERT INTO CONTA_CORRENTE_ESTOQUE (CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO,"
+                    " QUANTIDADE_ENTRADA, VALOR_ENTRADA, QUANTIDADE_SAIDA, SALDO, CUSTO_MEDIO)"
+                    " VALUES (9006, '2024-03-05 00:00:00', 901, 0, 0, 1.25, 5.75, 2)");
+        for (; sqlite3_step(st) == SQLITE_ROW; ++row)
+            ASSERT_EQ(sqlite3_column_double(st, 0), 5.75) << "execution " << execution << ", row " << row;
+        EXPECT_EQ(row, 6000);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    expectFigures(analyse("after the statement"), {5.75, 1.25, 0, 0, 0, 0, 2, 3.25}, "after the statement");
+}
+
+// The ledger window read ahead on a second connection is taken when it is of the reader's
+// snapshot, and refused when another program committed a change between the reader's snapshot
+// and the read ahead: the figures stay those of the snapshot.
+TEST_P(RoutineModesWriters, TheWindowReadAheadIsTakenOnlyWhenItIsOfTheSnapshot) {
+    if (GetParam() != RoutineEvaluation::Adaptive)
+        GTEST_SKIP() << "only the adaptive way reads ahead";
+    using zavra::server::routineTableReads;
+    const Figures before{7, 0, 0, 0, 0, 0, 2, 4.5};
+    // Without kept results, a few analyses reach the calls after which the tables serve (the
+    // first starts the read ahead).
+    reader = connectWith(*data, GetParam());
+    for (int i = 0; i < 3; ++i)
+        expectFigures(analyse("before"), before, "before");
+    auto reads = routineTableReads(reader->handle());
+    EXPECT_EQ(reads.window, 1);
+    EXPECT_EQ(reads.windowAhead, 1);
+    EXPECT_EQ(reads.windowAheadRefused, 0);
+
+    // A new connection, in a read transaction whose snapshot is taken before another program's write.
+    reader = connectWith(*data, GetParam());
+    run(reader->handle(), "BEGIN; SELECT COUNT(*) FROM CONTA_CORRENTE_ESTOQUE");
+    run(writer->handle(), "INSERT INTO CONTA_CORRENTE_ESTOQUE (CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO,"
+                          " QUANTIDADE_ENTRADA, VALOR_ENTRADA, QUANTIDADE_SAIDA, SALDO, CUSTO_MEDIO)"
+                          " VALUES (9006, '2024-03-05 00:00:00', 901, 0, 0, 1.25, 5.75, 2)");
+    for (int i = 0; i < 3; ++i)
+        expectFigures(analyse("in the snapshot", false), before, "in the snapshot");
+    reads = routineTableReads(reader->handle());
+    EXPECT_EQ(reads.window, 1);
+    EXPECT_EQ(reads.windowAhead, 0);
+    EXPECT_EQ(reads.windowAheadRefused, 1);
+    run(reader->handle(), "COMMIT");
+    expectFigures(analyse("after the snapshot"), {5.75, 1.25, 0, 0, 0, 0, 2, 3.25}, "after the snapshot");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryMode, RoutineModesWriters,
                          ::testing::Values(RoutineEvaluation::Adaptive, RoutineEvaluation::SetAtATime,
                                            RoutineEvaluation::OneCallAtATime),
