@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 namespace zavra::server::routine {
 
@@ -54,6 +56,41 @@ std::optional<double> number(sqlite3_value* v) {
     }
 }
 
+namespace {
+
+// The last few date texts read and their days: a statement over many rows passes the same few
+// dates (its parameters) to every call.
+class RecentDays {
+public:
+    std::optional<CalendarDay> find(std::string_view text) const {
+        for (const Entry& e : m_entries)
+            if (e.length == text.size() && e.length != 0 && std::memcmp(e.text, text.data(), text.size()) == 0)
+                return e.day;
+        return std::nullopt;
+    }
+    void add(std::string_view text, const CalendarDay& day) {
+        if (text.size() > sizeof(Entry::text))
+            return;
+        Entry& e = m_entries[m_next];
+        m_next = (m_next + 1) % kEntries;
+        std::memcpy(e.text, text.data(), text.size());
+        e.length = text.size();
+        e.day = day;
+    }
+
+private:
+    static constexpr size_t kEntries = 4;
+    struct Entry {
+        char text[24];
+        size_t length = 0;
+        CalendarDay day;
+    };
+    Entry m_entries[kEntries];
+    size_t m_next = 0;
+};
+
+} // namespace
+
 std::optional<CalendarDay> day(sqlite3_value* v) {
     if (sqlite3_value_type(v) == SQLITE_NULL)
         return std::nullopt;
@@ -61,8 +98,14 @@ std::optional<CalendarDay> day(sqlite3_value* v) {
         const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
         if (t && !*t)
             return std::nullopt;
-        if (auto d = CalendarDay::parse(t ? t : ""))
+        const std::string_view text(t ? t : "");
+        thread_local RecentDays recent;
+        if (auto d = recent.find(text))
             return d;
+        if (auto d = CalendarDay::parse(text)) {
+            recent.add(text, *d);
+            return d;
+        }
     }
     throw db::DatabaseError(1861, "o literal não corresponde à string de formato");
 }

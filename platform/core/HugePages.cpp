@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zavra {
@@ -25,6 +26,20 @@ std::optional<std::string> hugePageTunables(const char* currentTunables, const c
         at = end + 1;
     }
     return current.empty() ? std::string(kTunable) + "=1" : current + ":" + kTunable + "=1";
+}
+
+bool hugePagesWorthwhile(int argc, char** argv) {
+    const char* path = nullptr;
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc)
+            path = argv[i + 1];
+        else if (std::strncmp(argv[i], "--db=", 5) == 0)
+            path = argv[i] + 5;
+    }
+    struct stat st {};
+    if (!path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    return st.st_size >= kHugePagesFileBytes;
 }
 
 void restartWithHugePages(char** argv) {

@@ -17,6 +17,13 @@ namespace zavra {
 // by the user, whichever value), or turned off.
 std::optional<std::string> hugePageTunables(const char* currentTunables, const char* optOut);
 
+// False when the program's arguments name, after --db, an existing database file too small for
+// its analysis to fill a large heap (under kHugePagesFileBytes): the restart (a second start of
+// the program, about 40 ms) would cost more than the huge pages save. True otherwise (no --db, a
+// server, a file not there yet, a large file).
+constexpr long long kHugePagesFileBytes = 128ll * 1024 * 1024;
+bool hugePagesWorthwhile(int argc, char** argv);
+
 // Restarts the running program (/proc/self/exe, the same arguments and environment) with huge
 // pages asked for, when hugePageTunables() says so. Returns only when no restart is wanted or it
 // could not be done; the program then goes on as it is.
