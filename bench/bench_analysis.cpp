@@ -453,7 +453,7 @@ double hostPeakMiB(const std::string& path) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    zavra::restartWithHugePages(argv); // as the host program runs the window
+    zavra::reserveHugePageHeap(std::size_t(256) << 20); // as the host program runs the window
     QApplication app(argc, argv);
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i)

@@ -45,12 +45,10 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 } // namespace
 
 int main(int argc, char** argv) {
-    // The analysis, headless or in the window, fills a large heap: the program restarts itself once
-    // to have it in huge pages (platform/core/HugePages.h). Requests and reports stay small, and so
-    // does the analysis of a small database file.
-    if ((argc < 2 || (std::strcmp(argv[1], "request") != 0 && std::strcmp(argv[1], "report") != 0)) &&
-        zavra::hugePagesWorthwhile(argc, argv))
-        zavra::restartWithHugePages(argv);
+    // The analysis, headless or in the window, fills a large heap: it is reserved at once in huge
+    // pages (platform/core/HugePages.h). Requests and reports stay small.
+    if (argc < 2 || (std::strcmp(argv[1], "request") != 0 && std::strcmp(argv[1], "report") != 0))
+        zavra::reserveHugePageHeap(std::size_t(256) << 20);
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

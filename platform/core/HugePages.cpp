@@ -1,62 +1,50 @@
 #include "platform/core/HugePages.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <malloc.h>
+#include <sys/mman.h>
 
 namespace zavra {
 
 namespace {
-constexpr const char* kTunable = "glibc.malloc.hugetlb";
-}
 
-std::optional<std::string> hugePageTunables(const char* currentTunables, const char* optOut) {
-    if (optOut && std::strcmp(optOut, "0") == 0)
-        return std::nullopt;
-    const std::string current = currentTunables ? currentTunables : "";
-    // Tunables are name=value pairs joined by ':'; any value the user gave for this one stands.
-    for (size_t at = 0; at <= current.size();) {
-        const size_t end = std::min(current.find(':', at), current.size());
-        const std::string pair = current.substr(at, end - at);
-        if (pair.substr(0, pair.find('=')) == kTunable)
-            return std::nullopt;
-        at = end + 1;
+constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+// Larger allocations are mapped on their own, as glibc does; 32 MB is the most it takes.
+constexpr int kLargestFromHeap = 32 << 20;
+
+HugePageRange g_range;
+
+} // namespace
+
+bool reserveHugePageHeap(std::size_t bytes) {
+    if (const char* off = std::getenv("ZAVRA_HUGEPAGES"); off && std::strcmp(off, "0") == 0)
+        return false;
+    // One arena: the threads' allocations come from the same advised heap. Freed memory is kept,
+    // so the range is not given back and taken again page by page.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, kLargestFromHeap);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // The reserve itself must come from the heap, not from a mapping of its own.
+    mallopt(M_MMAP_MAX, 0);
+    void* block = std::malloc(bytes);
+    mallopt(M_MMAP_MAX, 65536); // glibc's default
+    if (!block)
+        return false;
+    const auto first = (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kHugePage - 1);
+    bool advised = false;
+    if (end > first) {
+        advised = madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE) == 0;
+        if (advised)
+            g_range = {reinterpret_cast<const void*>(first), static_cast<std::size_t>(end - first)};
     }
-    return current.empty() ? std::string(kTunable) + "=1" : current + ":" + kTunable + "=1";
+    std::free(block); // back to malloc, at the top of the heap, where the next allocations are cut
+    return advised;
 }
 
-bool hugePagesWorthwhile(int argc, char** argv) {
-    const char* path = nullptr;
-    for (int i = 1; i < argc && argv[i]; ++i) {
-        if (std::strcmp(argv[i], "--db") == 0 && i + 1 < argc)
-            path = argv[i + 1];
-        else if (std::strncmp(argv[i], "--db=", 5) == 0)
-            path = argv[i] + 5;
-    }
-    struct stat st {};
-    if (!path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return true;
-    return st.st_size >= kHugePagesFileBytes;
-}
-
-void restartWithHugePages(char** argv) {
-    const auto tunables = hugePageTunables(std::getenv("GLIBC_TUNABLES"), std::getenv("ZAVRA_HUGEPAGES"));
-    if (!tunables || !argv || !argv[0])
-        return;
-    const char* before = std::getenv("GLIBC_TUNABLES");
-    const std::optional<std::string> original = before ? std::optional<std::string>(before) : std::nullopt;
-    if (setenv("GLIBC_TUNABLES", tunables->c_str(), 1) != 0)
-        return;
-    execv("/proc/self/exe", argv);
-    // No restart (no /proc, say): go on without huge pages, with the environment as it was for the
-    // programs this one starts.
-    if (original)
-        setenv("GLIBC_TUNABLES", original->c_str(), 1);
-    else
-        unsetenv("GLIBC_TUNABLES");
-}
+HugePageRange hugePageRange() { return g_range; }
 
 } // namespace zavra

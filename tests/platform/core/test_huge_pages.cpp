@@ -1,74 +1,60 @@
 #include "platform/core/HugePages.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
-#include <vector>
 
-using zavra::hugePageTunables;
-using zavra::hugePagesWorthwhile;
+namespace {
 
-TEST(HugePagesTest, RestartsOnceWithTheTunableAddedToWhatTheUserSet) {
-    struct Case {
-        const char* current;
-        const char* optOut;
-        std::optional<std::string> expected;
-    };
-    const Case cases[] = {
-        {nullptr, nullptr, "glibc.malloc.hugetlb=1"},
-        {"", nullptr, "glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.arena_max=2", nullptr, "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.hugetlb=1", nullptr, std::nullopt},       // the restarted program itself
-        {"glibc.malloc.hugetlb=0", nullptr, std::nullopt},       // the user's own choice stands
-        {"a=1:glibc.malloc.hugetlb=2:b=3", nullptr, std::nullopt},
-        {"glibc.malloc.hugetlbx=1", nullptr, "glibc.malloc.hugetlbx=1:glibc.malloc.hugetlb=1"},
-        {nullptr, "0", std::nullopt},                            // turned off
-        {nullptr, "1", "glibc.malloc.hugetlb=1"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(hugePageTunables(c.current, c.optOut), c.expected)
-            << (c.current ? c.current : "(unset)") << " / " << (c.optOut ? c.optOut : "(unset)");
+// The VmFlags line of /proc/self/smaps for the mapping that holds `address`.
+std::string vmFlagsOf(const void* address) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        std::uintptr_t from = 0, to = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> from >> dash >> to && dash == '-') {
+            inside = at >= from && at < to;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line;
+    }
+    return {};
 }
 
-// Only a database file large enough for a large analysis is worth the restart.
-TEST(HugePagesTest, ASmallDatabaseFileIsNotWorthTheRestart) {
-    QTemporaryDir dir;
-    const std::string small = dir.filePath(QStringLiteral("small.db")).toStdString();
-    const std::string large = dir.filePath(QStringLiteral("large.db")).toStdString();
-    {
-        QFile f(QString::fromStdString(small));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("x");
-        QFile g(QString::fromStdString(large));
-        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(g.resize(zavra::kHugePagesFileBytes)); // sparse: no disk used
-    }
-    const std::string missing = dir.filePath(QStringLiteral("missing.db")).toStdString();
-    const std::string dbEqualsSmall = "--db=" + small;
-    struct Case {
-        std::vector<std::string> args;
-        bool worthwhile;
-    };
-    const Case cases[] = {
-        {{"zavra"}, true},                                    // the default database: unknown
-        {{"zavra", "analyse", "--db", small}, false},
-        {{"zavra", "--db", small, "--execute"}, false},
-        {{"zavra", "analyse", dbEqualsSmall}, false},
-        {{"zavra", "analyse", "--db", large}, true},
-        {{"zavra", "analyse", "--db", missing}, true},        // a demo about to be made
-        {{"zavra", "analyse", "--db", "host=/tmp dbname=zavra"}, true}, // a server
-        {{"zavra", "analyse", "--db"}, true},                 // no value: the command says so later
-        {{"zavra", "analyse", "--db", dir.path().toStdString()}, true}, // a folder
-    };
-    for (const Case& c : cases) {
-        std::vector<char*> argv;
-        for (const std::string& a : c.args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        EXPECT_EQ(hugePagesWorthwhile(static_cast<int>(c.args.size()), argv.data()), c.worthwhile)
-            << c.args.back();
+} // namespace
+
+TEST(HugePagesTest, TurnedOffLeavesTheHeapAsItIs) {
+    setenv("ZAVRA_HUGEPAGES", "0", 1);
+    EXPECT_FALSE(zavra::reserveHugePageHeap(std::size_t(8) << 20));
+    unsetenv("ZAVRA_HUGEPAGES");
+    EXPECT_EQ(zavra::hugePageRange().bytes, 0u);
+}
+
+// The reserved range is advised for huge pages, and malloc serves the next allocations from it.
+TEST(HugePagesTest, TheReservedRangeIsAdvisedAndServesTheNextAllocations) {
+    ASSERT_TRUE(zavra::reserveHugePageHeap(std::size_t(64) << 20));
+    const zavra::HugePageRange range = zavra::hugePageRange();
+    ASSERT_GE(range.bytes, std::size_t(60) << 20);
+    EXPECT_NE(vmFlagsOf(range.begin).find(" hg"), std::string::npos) << vmFlagsOf(range.begin);
+
+    const auto begin = reinterpret_cast<std::uintptr_t>(range.begin);
+    const std::size_t sizes[] = {100, 1 << 20, 8 << 20};
+    for (const std::size_t size : sizes) {
+        void* p = std::malloc(size);
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        // The range starts at the first 2 MB boundary of the reserve: a first allocation may begin
+        // just before it.
+        EXPECT_TRUE(at + size > begin - (std::uintptr_t(2) << 20) && at + size <= begin + range.bytes)
+            << size << " bytes at " << p << ", range " << range.begin << " + " << range.bytes;
+        std::free(p);
     }
 }
