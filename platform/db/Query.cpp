@@ -184,6 +184,22 @@ void Query::buildFields(const std::vector<ResultColumn>& columns) {
     }
     m_dataFields = static_cast<int>(columns.size());
     m_fields = std::move(fields);
+    indexFieldNames();
+}
+
+void Query::indexFieldNames() {
+    // Each name leads where the search field by field (in any case) would: to the first field of
+    // that name in any case.
+    m_fieldsByName.clear();
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const QString& name = m_fields[i]->name();
+        if (m_fieldsByName.contains(name))
+            continue;
+        size_t first = 0;
+        while (m_fields[first]->name().compare(name, Qt::CaseInsensitive) != 0)
+            ++first;
+        m_fieldsByName.insert(name, m_fields[first].get());
+    }
 }
 
 Field& Query::field(int index) const {
@@ -193,6 +209,8 @@ Field& Query::field(int index) const {
 }
 
 Field* Query::findField(const QString& name) const {
+    if (Field* f = m_fieldsByName.value(name))
+        return f;
     for (const auto& f : m_fields)
         if (f->name().compare(name, Qt::CaseInsensitive) == 0)
             return f.get();
@@ -219,6 +237,7 @@ Field& Query::addCalculatedField(const QString& name, Variant::Type type, int si
         fail(QStringLiteral("o campo '%1' já existe").arg(name));
     m_fields.emplace_back(new Field(*this, name, type, size, true));
     m_fields.back()->m_index = fieldCount() - 1;
+    m_fieldsByName.insert(name, m_fields.back().get()); // a new name: findField refused it above
     return *m_fields.back();
 }
 

@@ -24,6 +24,8 @@
 #include "platform/db/Params.h"
 #include "platform/db/RowStore.h"
 
+#include <QHash>
+
 #include <QString>
 #include <QStringList>
 
@@ -193,6 +195,11 @@ private:
     Params m_params;
     QueryEvents m_events;
     std::vector<std::unique_ptr<Field>> m_fields;
+    // The fields by their names as written, each leading to the first field of that name in any
+    // case; a name written otherwise is sought field by field. Calculated fields look their inputs
+    // up on every row.
+    QHash<QString, Field*> m_fieldsByName;
+    void indexFieldNames();
     int m_dataFields = 0;
     RowStore m_rows;
     bool m_active = false;

@@ -288,4 +288,21 @@ TEST_P(QueryTest, FieldNamesAsTheOracleClientReportsThem) {
     EXPECT_EQ(q->field(QStringLiteral("grupo_material")).asFloat(), 2);
 }
 
+// A name finds the first field of that name in any case, whichever case it is written in.
+TEST_P(QueryTest, AFieldNameFindsTheFirstFieldOfThatNameInAnyCase) {
+    auto q = query({QStringLiteral("SELECT codigo \"Nome\", nome \"NOME\", grupo FROM material ORDER BY codigo")});
+    q->addCalculatedField(QStringLiteral("Dobro"), Variant::Type::Float);
+    q->events().onCalcFields = [](Query& self) {
+        self.field(QStringLiteral("DOBRO")).setAsFloat(2 * self.field(QStringLiteral("grupo")).asFloat());
+    };
+    q->open();
+    const double first = q->field(0).asFloat();
+    for (const char* name : {"Nome", "NOME", "nome"})
+        EXPECT_EQ(q->field(QString::fromLatin1(name)).asFloat(), first) << name;
+    EXPECT_EQ(&q->field(QStringLiteral("dobro")), &q->field(3));
+    EXPECT_EQ(q->field(QStringLiteral("Dobro")).asFloat(), 2 * q->field(QStringLiteral("GRUPO")).asFloat());
+    EXPECT_THROW(q->field(QStringLiteral("Nomes")), DatabaseError);
+    EXPECT_THROW(q->addCalculatedField(QStringLiteral("dobro"), Variant::Type::Float), DatabaseError);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, QueryTest, zavra::test::allBackends(), zavra::test::backendName);
