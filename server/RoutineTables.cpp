@@ -358,31 +358,48 @@ std::int32_t RoutineTables::LedgerRows::add(const Ledger& row) {
 struct RoutineTables::WindowRead {
     std::int64_t firstDay = 0;
     LedgerRows rows;
-    MaterialIndex index;
+    // (material, first row, last row + 1) of each material's chain
+    std::vector<std::tuple<std::int64_t, std::uint32_t, std::uint32_t>> ranges;
     std::vector<std::int64_t> warehouses;
     Counters counters; // read ahead: the counters of the moment the rows were read
     bool ok = false;
 };
 
 struct RoutineTables::ReadAhead {
-    std::unique_ptr<WindowRead> read = std::make_unique<WindowRead>();
-    std::thread thread;
+    // The days from the first one up to a middle day, and the days from it on, each read on a
+    // connection and a thread of its own.
+    std::vector<std::unique_ptr<WindowRead>> parts;
+    std::vector<std::thread> threads;
 };
+
+namespace {
+
+// Adds the rows of `later` (read from the day `earlier`'s rows end) after those of `earlier`: the
+// same rows, chains and order as one read of both.
+void appendWindow(RoutineTables::WindowRead& earlier, RoutineTables::WindowRead&& later);
+
+} // namespace
 
 RoutineTables::RoutineTables(sqlite3* db) : m_db(db) {}
 
 RoutineTables::~RoutineTables() { takeReadAhead(); }
 
-bool RoutineTables::readWindow(sqlite3* db, std::int64_t firstDay, WindowRead& out) {
+bool RoutineTables::readWindow(sqlite3* db, std::int64_t firstDay, WindowRead& out, std::int64_t untilDay) {
     out.firstDay = firstDay;
     // The day index gives the rows in (day, material, warehouse) order: chained per material, the
     // order a single call reads them in through the primary key.
-    Scan q(db, "SELECT CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO, QUANTIDADE_ENTRADA, QUANTIDADE_SAIDA"
-               "  FROM CONTA_CORRENTE_ESTOQUE WHERE DATA_SALDO >= ?1"
-               " ORDER BY DATA_SALDO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO");
+    Scan q(db, untilDay == 0
+                   ? "SELECT CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO, QUANTIDADE_ENTRADA, QUANTIDADE_SAIDA"
+                     "  FROM CONTA_CORRENTE_ESTOQUE WHERE DATA_SALDO >= ?1"
+                     " ORDER BY DATA_SALDO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO"
+                   : "SELECT CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO, QUANTIDADE_ENTRADA, QUANTIDADE_SAIDA"
+                     "  FROM CONTA_CORRENTE_ESTOQUE WHERE DATA_SALDO >= ?1 AND DATA_SALDO < ?2"
+                     " ORDER BY DATA_SALDO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO");
     if (!q.ok())
         return false;
     q.bind(1, dayOfKey(firstDay).startText());
+    if (untilDay != 0)
+        q.bind(2, dayOfKey(untilDay).startText());
     // Each material's chain (first row, last row): an array over the ledger's material codes when
     // they are dense, a hash table otherwise.
     std::int64_t low = 0, high = -1;
@@ -444,7 +461,7 @@ bool RoutineTables::readWindow(sqlite3* db, std::int64_t firstDay, WindowRead& o
     if (q.failed())
         return false;
     // (first row, last row + 1): never (0, 0), which reads as no rows
-    std::vector<std::tuple<std::int64_t, std::uint32_t, std::uint32_t>> ranges;
+    auto& ranges = out.ranges;
     auto addRange = [&](std::int64_t material, const std::pair<std::int32_t, std::int32_t>& chain) {
         if (chain.first >= 0)
             ranges.emplace_back(material, static_cast<std::uint32_t>(chain.first), static_cast<std::uint32_t>(chain.second) + 1);
@@ -453,38 +470,100 @@ bool RoutineTables::readWindow(sqlite3* db, std::int64_t firstDay, WindowRead& o
         addRange(low + static_cast<std::int64_t>(m), denseChains[m]);
     for (const auto& [material, chain] : sparseChains)
         addRange(material, chain);
-    indexRanges(ranges, out.index);
     out.ok = true;
     return true;
 }
+
+namespace {
+
+void appendWindow(RoutineTables::WindowRead& earlier, RoutineTables::WindowRead&& later) {
+    auto& rows = earlier.rows;
+    // The later rows keep their blocks: the earlier ones end at a block's end (rows past their
+    // count are in no chain).
+    constexpr std::int32_t kBlock = std::int32_t(1) << RoutineTables::kLedgerBlockShift;
+    const std::int32_t offset = static_cast<std::int32_t>(rows.blocks.size()) * kBlock;
+    std::vector<std::int32_t> warehouse(later.warehouses.size());
+    for (size_t w = 0; w < later.warehouses.size(); ++w) {
+        auto at = std::find(earlier.warehouses.begin(), earlier.warehouses.end(), later.warehouses[w]);
+        if (at == earlier.warehouses.end())
+            at = earlier.warehouses.insert(at, later.warehouses[w]);
+        warehouse[w] = static_cast<std::int32_t>(at - earlier.warehouses.begin());
+    }
+    for (auto& block : later.rows.blocks)
+        rows.blocks.push_back(std::move(block));
+    rows.count = offset + later.rows.count;
+    for (std::int32_t i = offset; i < rows.count; ++i) {
+        auto& r = rows[i];
+        r.warehouse = warehouse[static_cast<size_t>(r.warehouse)];
+        if (r.next >= 0)
+            r.next += offset;
+    }
+    // Each material's earlier chain goes on into its later one.
+    std::unordered_map<std::int64_t, size_t> position;
+    position.reserve(earlier.ranges.size());
+    for (size_t i = 0; i < earlier.ranges.size(); ++i)
+        position.emplace(std::get<0>(earlier.ranges[i]), i);
+    for (const auto& [material, first, end] : later.ranges) {
+        const auto from = first + static_cast<std::uint32_t>(offset), to = end + static_cast<std::uint32_t>(offset);
+        if (auto at = position.find(material); at != position.end()) {
+            auto& [m, firstEarlier, endEarlier] = earlier.ranges[at->second];
+            rows[static_cast<std::int32_t>(endEarlier) - 1].next = static_cast<std::int32_t>(from);
+            endEarlier = to;
+        } else {
+            earlier.ranges.emplace_back(material, from, to);
+        }
+    }
+}
+
+} // namespace
 
 void RoutineTables::startReadAhead() {
     m_readAheadTried = true;
     const char* file = sqlite3_db_filename(m_db, "main");
     if (!file || !*file || m_readAhead)
         return; // a database in memory has no second connection
-    auto ahead = std::make_unique<ReadAhead>();
-    WindowRead* out = ahead->read.get();
-    const std::string path = file;
     const std::int64_t firstDay = m_earliestAsked;
-    try {
-        ahead->thread = std::thread([out, path, firstDay] {
-            sqlite3* db = nullptr;
-            try {
-                if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
-                    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
-                    sqlite3_busy_timeout(db, 1000);
-                    // One read transaction: the counters and the rows are of the same moment.
-                    out->counters = readCounters(db);
-                    if (!out->counters.ok || !readWindow(db, firstDay, *out))
-                        out->ok = false;
+    // Two halves of the days, from the first one asked to the ledger's newest (one seek of the
+    // day index): two threads read them while this one waits for them.
+    std::vector<std::pair<std::int64_t, std::int64_t>> days{{firstDay, 0}};
+    {
+        Scan newest(m_db, "SELECT MAX(DATA_SALDO) FROM CONTA_CORRENTE_ESTOQUE");
+        if (newest.ok() && newest.next() && newest.type(0) == SQLITE_TEXT)
+            if (const auto last = dateKey(newest.text(0), newest.bytes(0))) {
+                const std::int64_t from = dayOfKey(firstDay).serial(), to = dayOfKey(*last).serial();
+                if (to - from >= 2) {
+                    const std::int64_t middle = dayKey(CalendarDay::fromSerial(from + (to - from + 1) / 2));
+                    days = {{firstDay, middle}, {middle, 0}};
                 }
-            } catch (...) { // out of memory: the window is read on the connection instead
-                out->ok = false;
             }
-            sqlite3_close_v2(db); // ends the read transaction
-        });
+    }
+    auto ahead = std::make_unique<ReadAhead>();
+    const std::string path = file;
+    try {
+        for (const auto& [from, until] : days) {
+            ahead->parts.push_back(std::make_unique<WindowRead>());
+            WindowRead* out = ahead->parts.back().get();
+            ahead->threads.emplace_back([out, path, from, until] {
+                sqlite3* db = nullptr;
+                try {
+                    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+                            SQLITE_OK &&
+                        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                        sqlite3_busy_timeout(db, 1000);
+                        // One read transaction: the counters and the rows are of the same moment.
+                        out->counters = readCounters(db);
+                        if (!out->counters.ok || !readWindow(db, from, *out, until))
+                            out->ok = false;
+                    }
+                } catch (...) { // out of memory: the window is read on the connection instead
+                    out->ok = false;
+                }
+                sqlite3_close_v2(db); // ends the read transaction
+            });
+        }
     } catch (const std::system_error&) { // no thread to be had: read as before
+        for (std::thread& t : ahead->threads)
+            t.join();
         return;
     }
     m_readAhead = std::move(ahead);
@@ -493,10 +572,16 @@ void RoutineTables::startReadAhead() {
 std::unique_ptr<RoutineTables::WindowRead> RoutineTables::takeReadAhead() {
     if (!m_readAhead)
         return nullptr;
-    m_readAhead->thread.join();
-    std::unique_ptr<WindowRead> read = std::move(m_readAhead->read);
+    for (std::thread& t : m_readAhead->threads)
+        t.join();
+    auto parts = std::move(m_readAhead->parts);
     m_readAhead.reset();
-    return read;
+    for (const auto& part : parts)
+        if (!part->ok || part->counters != parts.front()->counters) // halves of two moments
+            return std::make_unique<WindowRead>();
+    for (size_t i = 1; i < parts.size(); ++i)
+        appendWindow(*parts.front(), std::move(*parts[i]));
+    return std::move(parts.front());
 }
 
 bool RoutineTables::buildWindow(std::int64_t firstDay) {
@@ -522,7 +607,7 @@ bool RoutineTables::buildWindow(std::int64_t firstDay) {
             return false;
     }
     m_window.rows = std::move(read->rows);
-    m_window.index = std::move(read->index);
+    indexRanges(read->ranges, m_window.index);
     for (const std::int64_t code : read->warehouses) // indexes in the same order
         windowWarehouse(code);
     m_windowFrom = read->firstDay;

@@ -139,9 +139,14 @@ private:
         double entries;
         double exits;
     };
+public:
+    static constexpr int kLedgerBlockShift = 14;
+    struct WindowRead;
+
+private:
     // The window's rows in blocks that never move (a large read touches its memory once).
     struct LedgerRows {
-        static constexpr int kShift = 14;
+        static constexpr int kShift = kLedgerBlockShift;
         std::vector<std::unique_ptr<Ledger[]>> blocks;
         std::int32_t count = 0;
         Ledger& operator[](std::int32_t i) { return blocks[static_cast<size_t>(i) >> kShift][i & ((1 << kShift) - 1)]; }
@@ -238,13 +243,14 @@ private:
     bool newestFrom(const Query& q, int column, Newest& out) const;
     // The window's rows from a first day on as one read gives them; Ledger::warehouse indexes
     // `warehouses` (codes, in the order the rows first name them).
-    struct WindowRead;
-    static bool readWindow(sqlite3* db, std::int64_t firstDay, WindowRead& out);
+    // Rows of the days from firstDay, before untilDay when it is not 0.
+    static bool readWindow(sqlite3* db, std::int64_t firstDay, WindowRead& out, std::int64_t untilDay = 0);
     bool buildWindow(std::int64_t firstDay);
     // Reading the window ahead. A statement over the catalogue asks for it after its first few
-    // thousand calls; from the first thousand on, a second connection on the same file reads it on
-    // another thread while this one goes on, and the read is taken when the window is asked for if
-    // its change counters are this connection's (the same data), else it is read here as before.
+    // thousand calls; from the first thousand on, two more connections on the same file read its
+    // two halves of the days on two threads while this one goes on, and the halves are joined and
+    // taken when the window is asked for if their change counters are this connection's (the same
+    // data), else it is read here as before.
     struct ReadAhead;
     void startReadAhead();
     std::unique_ptr<WindowRead> takeReadAhead(); // waits for the thread; null when none was started
