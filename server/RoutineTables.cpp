@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <limits>
 

@@ -28,7 +28,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -119,8 +118,8 @@ public:
     struct Reads {
         int newest = 0, window = 0, orders = 0, requests = 0;
         int caughtUp = 0; // materials whose ledger rows were read again after a change
-        int windowAhead = 0; // of `window`: rows read ahead on a second connection, and taken
-        int windowAheadRefused = 0; // rows read ahead that were not of this connection's snapshot
+        int windowAhead = 0; // of `window`: rows read ahead on other connections, and taken
+        int windowAheadRefused = 0; // rows read ahead that were not of this connection's data
     };
     const Reads& reads() const { return m_reads; }
 
@@ -140,6 +139,7 @@ private:
         double exits;
     };
 public:
+    // (Public for the joining of a window read in halves, in RoutineTables.cpp.)
     static constexpr int kLedgerBlockShift = 14;
     struct WindowRead;
 
@@ -241,9 +241,9 @@ private:
     // balance and unit cost (false: not of the stored shape; the tables then give way).
     template <typename Query>
     bool newestFrom(const Query& q, int column, Newest& out) const;
-    // The window's rows from a first day on as one read gives them; Ledger::warehouse indexes
-    // `warehouses` (codes, in the order the rows first name them).
-    // Rows of the days from firstDay, before untilDay when it is not 0.
+    // The window's rows of the days from firstDay on (before untilDay when it is not 0) as one
+    // read gives them; Ledger::warehouse indexes `warehouses` (codes, in the order the rows first
+    // name them).
     static bool readWindow(sqlite3* db, std::int64_t firstDay, WindowRead& out, std::int64_t untilDay = 0);
     bool buildWindow(std::int64_t firstDay);
     // Reading the window ahead. A statement over the catalogue asks for it after its first few
@@ -253,7 +253,7 @@ private:
     // data), else it is read here as before.
     struct ReadAhead;
     void startReadAhead();
-    std::unique_ptr<WindowRead> takeReadAhead(); // waits for the thread; null when none was started
+    std::unique_ptr<WindowRead> takeReadAhead(); // waits for the threads; null when none were started
     std::unique_ptr<ReadAhead> m_readAhead;
     bool m_readAheadTried = false; // once per connection, until everything is dropped
     bool windowFrom(std::int64_t firstDay); // the rows from that day on are read (or false)

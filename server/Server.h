@@ -49,7 +49,7 @@ void setRoutineEvaluation(sqlite3* db, RoutineEvaluation mode);
 struct RoutineTableReads {
     int newest = 0, window = 0, orders = 0, requests = 0;
     int caughtUp = 0;
-    int windowAhead = 0, windowAheadRefused = 0; // window reads made ahead on a second connection: taken, refused
+    int windowAhead = 0, windowAheadRefused = 0; // window reads made ahead on other connections: taken, refused
 };
 RoutineTableReads routineTableReads(sqlite3* db);
 
