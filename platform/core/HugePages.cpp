@@ -20,6 +20,12 @@ HugePageRange g_range;
 } // namespace
 
 bool reserveHugePageHeap(std::size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's allocator is not glibc's: it would only keep the reserve in its
+    // quarantine.
+    (void)bytes;
+    return false;
+#else
     if (const char* off = std::getenv("ZAVRA_HUGEPAGES"); off && std::strcmp(off, "0") == 0)
         return false;
     // One arena: the threads' allocations come from the same advised heap. Freed memory is kept,
@@ -43,6 +49,7 @@ bool reserveHugePageHeap(std::size_t bytes) {
     }
     std::free(block); // back to malloc, at the top of the heap, where the next allocations are cut
     return advised;
+#endif
 }
 
 HugePageRange hugePageRange() { return g_range; }

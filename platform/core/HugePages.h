@@ -15,8 +15,8 @@
 
 namespace zavra {
 
-// True when the range was reserved and advised; false when turned off or refused (the heap then
-// works as before).
+// True when the range was reserved and advised; false when turned off, refused, or in a build with
+// the address sanitizer (the heap then works as before).
 bool reserveHugePageHeap(std::size_t bytes);
 
 // The range the last reserveHugePageHeap() advised (tests): its first byte and its length.

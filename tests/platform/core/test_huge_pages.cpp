@@ -41,6 +41,9 @@ TEST(HugePagesTest, TurnedOffLeavesTheHeapAsItIs) {
 
 // The reserved range is advised for huge pages, and malloc serves the next allocations from it.
 TEST(HugePagesTest, TheReservedRangeIsAdvisedAndServesTheNextAllocations) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator is not glibc's";
+#endif
     ASSERT_TRUE(zavra::reserveHugePageHeap(std::size_t(64) << 20));
     const zavra::HugePageRange range = zavra::hugePageRange();
     ASSERT_GE(range.bytes, std::size_t(60) << 20);
