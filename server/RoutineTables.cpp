@@ -216,7 +216,7 @@ RoutineTables::CallScope::CallScope(RoutineTables& tables, sqlite3_context* ctx,
         // A bound parameter is the same through the whole execution: SQLite keeps its auxiliary data.
         if (sqlite3_value_frombind(argv[i])) {
             m_argument = i;
-            if (tables.m_epoch != 0 && sqlite3_get_auxdata(ctx, i) == epochToken(tables.m_epoch))
+            if (sqlite3_get_auxdata(ctx, i) == epochToken(tables.m_epoch))
                 tables.m_trusted = tables.m_epoch;
             break;
         }
@@ -247,14 +247,8 @@ void RoutineTables::clear() {
 bool RoutineTables::ready() {
     if (m_mode == RoutineEvaluation::OneCallAtATime)
         return false;
-    if (m_trusted == m_epoch && m_epoch != 0 && sqlite3_total_changes64(m_db) == m_changes) {
-        // checked earlier in this execution
-        ++m_calls;
-        if (m_calls >= kReadAheadCalls && !m_readAheadTried && m_mode == RoutineEvaluation::Adaptive &&
-            !m_window.built && !m_window.failed && m_earliestAsked != 0)
-            startReadAhead();
-        return m_mode == RoutineEvaluation::SetAtATime || m_calls > kAdaptiveCalls;
-    }
+    if (m_trusted == m_epoch && sqlite3_total_changes64(m_db) == m_changes)
+        return countCall(); // checked earlier in this execution
     // This connection's own writes, before they are committed, are not in the data version.
     if (sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE)
         return false;
@@ -285,9 +279,11 @@ bool RoutineTables::ready() {
         m_changes = changes;
         newEpoch();
     }
-    if (m_epoch == 0)
-        newEpoch();
     m_checked = true;
+    return countCall();
+}
+
+bool RoutineTables::countCall() {
     ++m_calls;
     if (m_calls >= kReadAheadCalls && !m_readAheadTried && m_mode == RoutineEvaluation::Adaptive && !m_window.built &&
         !m_window.failed && m_earliestAsked != 0)
@@ -381,7 +377,7 @@ void appendWindow(RoutineTables::WindowRead& earlier, RoutineTables::WindowRead&
 
 } // namespace
 
-RoutineTables::RoutineTables(sqlite3* db) : m_db(db) {}
+RoutineTables::RoutineTables(sqlite3* db) : m_db(db) { newEpoch(); }
 
 RoutineTables::~RoutineTables() { takeReadAhead(); }
 

@@ -222,6 +222,8 @@ private:
 
     // Counts the call and says whether tables may serve it; drops them when the database moved.
     bool ready();
+    // Counts a call whose version is checked; starts the read ahead when its time has come.
+    bool countCall();
     // The change counters of the tables read (VERSAO_DADOS) and the schema's version.
     struct Counters {
         bool ok = false;
@@ -269,9 +271,9 @@ private:
 
     sqlite3* m_db;
     RoutineEvaluation m_mode = RoutineEvaluation::Adaptive;
-    // Names one state of what was read and checked; a new one each time it changes. `m_trusted`: the
-    // state the current call's statement execution was checked at (CallScope; 0: none); `m_checked`:
-    // the current call checked the version in full.
+    // Names one state of what was read and checked (never 0); a new one each time it changes.
+    // `m_trusted`: the state the current call's statement execution was checked at (CallScope; 0:
+    // none); `m_checked`: the current call checked the version in full.
     std::uint64_t m_epoch = 0;
     std::uint64_t m_trusted = 0;
     bool m_checked = false;
