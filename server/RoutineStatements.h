@@ -20,16 +20,18 @@ inline constexpr const char* kWarehouseCompany = "SELECT CODIGO_EMPRESA FROM ALM
 
 // The sums read a material's rows through the primary key, by day then warehouse: the order the
 // routines' tables (RoutineTables.h) add them in, so both give the same figure to the last bit.
+// ROUTINE_TOTAL adds in that order without compensation (RoutineSupport.h), whatever the engine's
+// own TOTAL does.
 // ?1 material, ?2 first instant, ?3 last instant, ?4 company (0 = all)
 inline constexpr const char* kMovementsOfCompany =
-    "SELECT TOTAL(C.QUANTIDADE_ENTRADA), TOTAL(C.QUANTIDADE_SAIDA)"
+    "SELECT ROUTINE_TOTAL(C.QUANTIDADE_ENTRADA), ROUTINE_TOTAL(C.QUANTIDADE_SAIDA)"
     "  FROM CONTA_CORRENTE_ESTOQUE C NOT INDEXED CROSS JOIN ALMOXARIFADO A"
     " WHERE A.CODIGO_ALMOXARIFADO = C.CODIGO_ALMOXARIFADO"
     "   AND C.CODIGO_MATERIAL = ?1 AND C.DATA_SALDO BETWEEN ?2 AND ?3 AND (?4 = 0 OR A.CODIGO_EMPRESA = ?4)";
 
 // ?1 material, ?2 first instant, ?3 last instant, ?4 warehouse (0 = all)
 inline constexpr const char* kExitsOfWarehouse =
-    "SELECT TOTAL(QUANTIDADE_SAIDA) FROM CONTA_CORRENTE_ESTOQUE NOT INDEXED"
+    "SELECT ROUTINE_TOTAL(QUANTIDADE_SAIDA) FROM CONTA_CORRENTE_ESTOQUE NOT INDEXED"
     " WHERE CODIGO_MATERIAL = ?1 AND DATA_SALDO BETWEEN ?2 AND ?3 AND (?4 = 0 OR CODIGO_ALMOXARIFADO = ?4)";
 
 // ?1 material, ?2 last instant, ?3 company (0 = all); newest first
@@ -44,14 +46,14 @@ inline constexpr const char* kReceiptsOfCompany =
 // ---- purchasing ------------------------------------------------------------------------------
 // ?1 material, ?2 company (0 = all)
 inline constexpr const char* kPendingOnOrders =
-    "SELECT TOTAL(MAX(I.QUANTIDADE - IFNULL(I.QUANTIDADE_RECEBIDA, 0), 0))"
+    "SELECT ROUTINE_TOTAL(MAX(I.QUANTIDADE - IFNULL(I.QUANTIDADE_RECEBIDA, 0), 0))"
     "  FROM ITEM_ORDEM_COMPRA I INDEXED BY ITEM_ORDEM_COMPRA_MATERIAL CROSS JOIN ORDEM_COMPRA O"
     " WHERE O.ANO_ORDEM_COMPRA = I.ANO_ORDEM_COMPRA AND O.NUMERO_ORDEM_COMPRA = I.NUMERO_ORDEM_COMPRA"
     "   AND I.CODIGO_MATERIAL = ?1 AND O.SITUACAO = 'A' AND (?2 = 0 OR O.CODIGO_EMPRESA = ?2)";
 
 // ?1 material, ?2 warehouse (0 = all), ?3 company (0 = all), ?4 last instant, ?5 year, ?6 number left out
 inline constexpr const char* kPendingOnRequests =
-    "SELECT TOTAL(MAX(QUANTIDADE - CASE WHEN DATA_BAIXA IS NOT NULL AND DATA_BAIXA <= ?4"
+    "SELECT ROUTINE_TOTAL(MAX(QUANTIDADE - CASE WHEN DATA_BAIXA IS NOT NULL AND DATA_BAIXA <= ?4"
     "                                   THEN IFNULL(QUANTIDADE_BAIXADA, QUANTIDADE) ELSE 0 END, 0))"
     "  FROM SOLICITACAO_COMPRA INDEXED BY SOLICITACAO_COMPRA_MATERIAL"
     " WHERE CODIGO_MATERIAL = ?1 AND DATA <= ?4"

@@ -136,4 +136,36 @@ void define(sqlite3* db, const std::shared_ptr<ConnectionState>& state, const ch
         throw db::DatabaseError(oracleMessageFor(db, rc));
 }
 
+namespace {
+
+void routineTotalStep(sqlite3_context* ctx, int, sqlite3_value** args) {
+    auto* sum = static_cast<double*>(sqlite3_aggregate_context(ctx, sizeof(double)));
+    if (!sum)
+        return sqlite3_result_error_nomem(ctx);
+    switch (sqlite3_value_numeric_type(args[0])) {
+    case SQLITE_NULL:
+        return;
+    case SQLITE_INTEGER:
+        *sum += static_cast<double>(sqlite3_value_int64(args[0]));
+        return;
+    default:
+        *sum += sqlite3_value_double(args[0]);
+    }
+}
+
+void routineTotalFinal(sqlite3_context* ctx) {
+    const auto* sum = static_cast<const double*>(sqlite3_aggregate_context(ctx, 0));
+    sqlite3_result_double(ctx, sum ? *sum : 0.0);
+}
+
+} // namespace
+
+void defineRoutineTotal(sqlite3* db) {
+    const int rc = sqlite3_create_function_v2(db, "ROUTINE_TOTAL", 1,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                              nullptr, routineTotalStep, routineTotalFinal, nullptr);
+    if (rc != SQLITE_OK)
+        throw db::DatabaseError(oracleMessageFor(db, rc));
+}
+
 } // namespace zavra::server::routine

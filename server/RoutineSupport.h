@@ -34,4 +34,10 @@ using Body = void (*)(ConnectionState&, sqlite3_context*, int, Args);
 // a share of `state`. Throws DatabaseError when SQLite refuses.
 void define(sqlite3* db, const std::shared_ptr<ConnectionState>& state, const char* name, int argc, Body body);
 
+// Registers ROUTINE_TOTAL(x), the sum the routines' statements use: each row's number added to a
+// double in row order, without compensation; 0.0 for no rows, NULLs left out. SQLite's own TOTAL
+// adds with a compensated sum from version 3.43 on; the routines' tables add the same plain way,
+// so both give the same figure to the last bit, on any engine version. Throws when SQLite refuses.
+void defineRoutineTotal(sqlite3* db);
+
 } // namespace zavra::server::routine

@@ -3,6 +3,7 @@
 #include "platform/db/DatabaseError.h"
 #include "platform/db/sql/OracleText.h"
 #include "server/ConnectionState.h"
+#include "server/RoutineSupport.h"
 #include "server/Routines.h"
 #include "server/postgres/PostgresServer.h"
 
@@ -96,6 +97,7 @@ void installOn(sqlite3* db, const db::SqliteConnectionInfo& info) {
     remember(db, state);
     sqlite3_trace_v2(db, SQLITE_TRACE_CLOSE, onTrace, nullptr);
     // Re-installing replaces every function; the previous state goes with the last one it had.
+    routine::defineRoutineTotal(db);
     registerStockRoutines(db, state);
     registerPurchaseRoutines(db, state);
     registerSessionRoutines(db, state);

@@ -192,6 +192,33 @@ TEST_P(StockRoutines, TextThatIsNotADateOrANumberIsRefused) {
     }
 }
 
+// The routines' statements sum with ROUTINE_TOTAL: row by row in the rows' order, as the routines'
+// tables add, whatever the engine's own TOTAL does (SQLite's compensates from 3.43 on).
+TEST(RoutineTotal, AddsInRowOrderWithoutCompensation) {
+    Fixture f(Fixture::Options{.inMemory = true});
+    struct Case {
+        const char* rows;
+        double expected;
+    };
+    const Case cases[] = {
+        {"(1e16), (1), (1)", 1e16},                   // each 1 is lost against 1e16; compensated: 1e16 + 2
+        {"(1), (1), (1e16)", 10000000000000002.0},    // the ones first: 2 survives
+        {"(0.1), (0.2), (0.3)", (0.1 + 0.2) + 0.3},  // 0.6000000000000001, not 0.6
+        {"(2), (NULL), (3)", 5.0},
+        {"(NULL)", 0.0},
+    };
+    for (const Case& c : cases) {
+        const auto out = zavra::server::test::evaluate(
+            f.db(), std::string("ROUTINE_TOTAL(column1) FROM (VALUES ") + c.rows + ")");
+        ASSERT_TRUE(out.ok) << c.rows << ": " << out.error;
+        ASSERT_TRUE(out.number) << c.rows;
+        EXPECT_EQ(*out.number, c.expected) << c.rows;
+    }
+    const auto none = zavra::server::test::evaluate(f.db(), "typeof(ROUTINE_TOTAL(1)) FROM EMPRESA WHERE 0");
+    ASSERT_TRUE(none.ok) << none.error;
+    EXPECT_EQ(none.text, "real");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockRoutines, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          zavra::server::test::backendName);
 
