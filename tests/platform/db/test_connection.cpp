@@ -61,6 +61,13 @@ std::string errorOf(Connection& c, const QString& text, const Params& params = P
 
 } // namespace
 
+// The engine the program runs is the one whose header it was compiled against: the project's own
+// build when its source is there, Debian's library otherwise, never one's header with the other.
+TEST(SqliteEngine, IsTheOneItsHeaderDescribes) {
+    EXPECT_EQ(sqlite3_libversion_number(), SQLITE_VERSION_NUMBER);
+    EXPECT_STREQ(sqlite3_sourceid(), SQLITE_SOURCE_ID);
+}
+
 TEST(SqliteErrors, MappedToOracleCodes) {
     struct Case {
         int code;
