@@ -385,13 +385,11 @@ bool RoutineTables::readWindow(sqlite3* db, std::int64_t firstDay, WindowRead& o
     out.firstDay = firstDay;
     // The day index gives the rows in (day, material, warehouse) order: chained per material, the
     // order a single call reads them in through the primary key.
-    Scan q(db, untilDay == 0
-                   ? "SELECT CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO, QUANTIDADE_ENTRADA, QUANTIDADE_SAIDA"
-                     "  FROM CONTA_CORRENTE_ESTOQUE WHERE DATA_SALDO >= ?1"
-                     " ORDER BY DATA_SALDO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO"
-                   : "SELECT CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO, QUANTIDADE_ENTRADA, QUANTIDADE_SAIDA"
-                     "  FROM CONTA_CORRENTE_ESTOQUE WHERE DATA_SALDO >= ?1 AND DATA_SALDO < ?2"
-                     " ORDER BY DATA_SALDO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO");
+    const std::string sql =
+        std::string("SELECT CODIGO_MATERIAL, DATA_SALDO, CODIGO_ALMOXARIFADO, QUANTIDADE_ENTRADA, QUANTIDADE_SAIDA"
+                    "  FROM CONTA_CORRENTE_ESTOQUE WHERE DATA_SALDO >= ?1") +
+        (untilDay != 0 ? " AND DATA_SALDO < ?2" : "") + " ORDER BY DATA_SALDO, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO";
+    Scan q(db, sql.c_str());
     if (!q.ok())
         return false;
     q.bind(1, dayOfKey(firstDay).startText());
