@@ -35,6 +35,19 @@ struct StatementResult {
     qint64 rowsAffected = 0; // rows changed by an insert, update or delete
 };
 
+// Takes a query's rows as they are read (Connection::stream): first its columns, then its rows in
+// batches, in the statement's order. Each batch is handed over whole; the receiver may keep it,
+// move it to another thread, or drop it.
+class RowBatchSink {
+public:
+    virtual ~RowBatchSink() = default;
+    // The result's columns (names as the Oracle client reports them; types and sizes as declared,
+    // since no value has been read yet). Called once, before any batch.
+    virtual void columns(const std::vector<ResultColumn>& columns) = 0;
+    // The next rows, with their texts ready (finishLoading done).
+    virtual void rows(RowStore&& batch) = 0;
+};
+
 class Connection {
 public:
     virtual ~Connection() = default;
@@ -52,6 +65,12 @@ public:
     // naming it, and nothing runs. A block is all or nothing. Throws DatabaseError with an
     // Oracle-style message; the connection stays usable.
     virtual StatementResult execute(const QString& oracleText, const Params& params) = 0;
+    // Runs a query and hands its rows to `sink` in batches of about `batchRows` as they are read,
+    // instead of keeping them all: for a caller that reads each row once (a file written while the
+    // server still reads). Same statements, parameters and errors as execute(); no result is kept or
+    // answered from a cache. After an error some batches may already have been handed over. This
+    // default runs execute() and hands its rows over as one batch.
+    virtual void stream(const QString& oracleText, const Params& params, int batchRows, RowBatchSink& sink);
     // True when the statement returns rows (a query).
     virtual bool returnsRows(const QString& oracleText) = 0;
     // The statement's parameter names, upper case, in order of first use.

@@ -155,13 +155,10 @@ void Query::buildFields(const std::vector<ResultColumn>& columns) {
     for (int i = 0; i < m_dataFields; ++i)
         previous.push_back(std::move(m_fields[i]));
     std::vector<std::unique_ptr<Field>> fields;
-    QStringList used;
+    const QStringList names = fieldNamesOf(columns);
     for (size_t c = 0; c < columns.size(); ++c) {
         const ResultColumn& col = columns[c];
-        QString name = col.name.isEmpty() ? QStringLiteral("COLUMN%1").arg(c + 1) : col.name;
-        for (int k = 1; used.contains(name, Qt::CaseInsensitive); ++k) // the same name twice: NOME, NOME_1
-            name = col.name + QStringLiteral("_%1").arg(k);
-        used.append(name);
+        const QString& name = names[static_cast<qsizetype>(c)];
         std::unique_ptr<Field> field;
         for (auto& old : previous) // a column of the same name keeps its field and display format
             if (old && old->m_name.compare(name, Qt::CaseInsensitive) == 0) {
@@ -221,6 +218,18 @@ Field& Query::field(const QString& name) const {
     if (Field* f = findField(name))
         return *f;
     fail(QStringLiteral("campo '%1' não encontrado").arg(name));
+}
+
+QStringList Query::fieldNamesOf(const std::vector<ResultColumn>& columns) {
+    QStringList used;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const ResultColumn& col = columns[c];
+        QString name = col.name.isEmpty() ? QStringLiteral("COLUMN%1").arg(c + 1) : col.name;
+        for (int k = 1; used.contains(name, Qt::CaseInsensitive); ++k) // the same name twice: NOME, NOME_1
+            name = col.name + QStringLiteral("_%1").arg(k);
+        used.append(name);
+    }
+    return used;
 }
 
 QStringList Query::fieldNames() const {

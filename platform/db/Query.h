@@ -117,6 +117,9 @@ public:
     Field& field(const QString& name) const; // DatabaseError when absent
     Field* findField(const QString& name) const;
     QStringList fieldNames() const;
+    // The names the data fields of a result with these columns take: the column's name, COLUMNn
+    // for a column without one, NOME_1 for the second NOME.
+    static QStringList fieldNamesOf(const std::vector<ResultColumn>& columns);
     // Defines a calculated field (query closed). Returns it.
     Field& addCalculatedField(const QString& name, Variant::Type type, int size = 0);
 

@@ -335,8 +335,27 @@ sqlite3_stmt* SqliteConnection::prepared(Entry& entry, size_t index) {
     return st;
 }
 
+void SqliteConnection::stream(const QString& oracleText, const Params& params, int batchRows, RowBatchSink& sink) {
+    std::shared_ptr<Entry> entry = entryFor(oracleText);
+    if (entry->translation.statements.size() != 1 || entry->rowsStep() != 0) {
+        Connection::stream(oracleText, params, batchRows, sink);
+        return;
+    }
+    if (entry->busy)
+        entry = std::make_shared<Entry>(entry->translation);
+    entry->requireValues(params);
+    struct Busy {
+        Entry& e;
+        explicit Busy(Entry& entry) : e(entry) { e.busy = true; }
+        ~Busy() { e.busy = false; }
+    } busy(*entry);
+    StatementResult result;
+    result.returnsRows = true;
+    runStep(*entry, 0, params, result, true, &sink, std::max(1, batchRows));
+}
+
 void SqliteConnection::runStep(Entry& entry, size_t index, const Params& params, StatementResult& result,
-                               bool collect) {
+                               bool collect, RowBatchSink* sink, int batchRows) {
     const sql::TranslatedStatement& ts = entry.translation.statements[index];
     const SqliteStatementKind kind = entry.kinds[index];
     sqlite3_stmt* st = prepared(entry, index);
@@ -375,9 +394,12 @@ void SqliteConnection::runStep(Entry& entry, size_t index, const Params& params,
             result.columns.push_back(col);
         }
         result.rows = RowStore(columns);
+        if (sink)
+            sink->columns(result.columns);
     }
 
     int retries = 0;
+    bool handedOver = false; // a batch is out: the rows can no longer be read again
     for (;;) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) {
@@ -415,6 +437,12 @@ void SqliteConnection::runStep(Entry& entry, size_t index, const Params& params,
                     break;
                 }
             }
+            if (sink && result.rows.rowCount() >= batchRows) {
+                result.rows.finishLoading();
+                sink->rows(std::move(result.rows));
+                result.rows = RowStore(columns);
+                handedOver = true;
+            }
             continue;
         }
         if (rc == SQLITE_DONE)
@@ -424,7 +452,7 @@ void SqliteConnection::runStep(Entry& entry, size_t index, const Params& params,
         sqlite3_reset(st);
         // Another program committed after this statement's snapshot began; outside a unit the
         // statement had no effect yet and simply runs again on a fresh snapshot.
-        if (code == SQLITE_BUSY_SNAPSHOT && sqlite3_get_autocommit(m_db) && ++retries <= 3) {
+        if (code == SQLITE_BUSY_SNAPSHOT && sqlite3_get_autocommit(m_db) && !handedOver && ++retries <= 3) {
             if (collect)
                 result.rows = RowStore(columns);
             continue;
@@ -436,7 +464,12 @@ void SqliteConnection::runStep(Entry& entry, size_t index, const Params& params,
         kind == SqliteStatementKind::Delete)
         result.rowsAffected += sqlite3_changes64(m_db);
 
-    if (collect) {
+    if (collect && sink) {
+        result.rows.finishLoading();
+        if (result.rows.rowCount() > 0)
+            sink->rows(std::move(result.rows));
+        result.rows = RowStore(columns);
+    } else if (collect) {
         result.rows.finishLoading();
         // Columns the declaration does not type take the type of their first value; text widths
         // without a declared one are the longest value (a placeholder of 44 blanks is 44 wide).

@@ -54,6 +54,8 @@ public:
     const std::string& path() const { return m_options.path; }
 
     StatementResult execute(const QString& oracleText, const Params& params) override;
+    // A query of one statement is stepped while the sink takes each batch; a block runs as execute().
+    void stream(const QString& oracleText, const Params& params, int batchRows, RowBatchSink& sink) override;
     bool returnsRows(const QString& oracleText) override;
     QStringList parameterNames(const QString& oracleText) override;
 
@@ -88,7 +90,10 @@ private:
     sqlite3_stmt* prepared(Entry& entry, size_t index);
     bool keepsResults(Entry& entry);
     std::optional<ResultCache::Version> version();
-    void runStep(Entry& entry, size_t index, const Params& params, StatementResult& result, bool collect);
+    // Runs one statement of the entry; with `collect`, its rows go to result (or, with a sink, to
+    // the sink in batches of batchRows).
+    void runStep(Entry& entry, size_t index, const Params& params, StatementResult& result, bool collect,
+                 RowBatchSink* sink = nullptr, int batchRows = 0);
     void exec(const char* sql, SqliteStatementKind kind = SqliteStatementKind::Other);
 
     Options m_options;

@@ -50,6 +50,28 @@ void registerTestExtension() {
     registerSqliteExtension(e);
 }
 
+// Keeps what a stream hands over: the columns, and each batch's size and values in order.
+struct Collected : RowBatchSink {
+    std::vector<ResultColumn> heading;
+    int columnCalls = 0;
+    std::vector<int> batchSizes;
+    std::vector<std::vector<Variant>> rowsSeen;
+    void columns(const std::vector<ResultColumn>& c) override {
+        EXPECT_TRUE(batchSizes.empty()) << "columns after a batch";
+        heading = c;
+        ++columnCalls;
+    }
+    void rows(RowStore&& batch) override {
+        batchSizes.push_back(batch.rowCount());
+        for (int r = 0; r < batch.rowCount(); ++r) {
+            std::vector<Variant> row;
+            for (int c = 0; c < batch.columnCount(); ++c)
+                row.push_back(batch.value(r, c));
+            rowsSeen.push_back(row);
+        }
+    }
+};
+
 std::string errorOf(Connection& c, const QString& text, const Params& params = Params()) {
     try {
         c.execute(text, params);
@@ -191,6 +213,59 @@ TEST_P(ConnectionTest, ErrorsAreOracleStyleAndTheConnectionStaysUsable) {
     }
     EXPECT_EQ(countRows("MATERIAL"), 5);
     EXPECT_EQ(countRows("GRUPO"), 3);
+}
+
+// A streamed query hands over what execute() returns, in order, in batches of the size asked for on
+// the file server (PostgreSQL hands its rows over at once), with the parameters bound the same way.
+TEST_P(ConnectionTest, StreamHandsOverTheRowsExecuteReturns) {
+    const QString text = QStringLiteral("SELECT M.CODIGO, M.NOME, G.NOME GRUPO, M.CODIGO * :F X"
+                                        "  FROM MATERIAL M, MATERIAL N, GRUPO G WHERE G.CODIGO >= :G"
+                                        " ORDER BY M.CODIGO, N.CODIGO, G.CODIGO");
+    Params p;
+    p.param(QStringLiteral("F")).setAsFloat(0.5);
+    p.param(QStringLiteral("G")).setAsFloat(1);
+    const StatementResult whole = connection->execute(text, p);
+    ASSERT_EQ(whole.rows.rowCount(), 75);
+    for (const int batch : {1, 7, 75, 1000}) {
+        Collected got;
+        connection->stream(text, p, batch, got);
+        EXPECT_EQ(got.columnCalls, 1);
+        ASSERT_EQ(got.heading.size(), whole.columns.size());
+        for (size_t c = 0; c < whole.columns.size(); ++c)
+            EXPECT_EQ(got.heading[c].name, whole.columns[c].name);
+        ASSERT_EQ(got.rowsSeen.size(), 75u) << batch;
+        for (int r = 0; r < 75; ++r)
+            for (int c = 0; c < whole.rows.columnCount(); ++c)
+                ASSERT_EQ(got.rowsSeen[r][c], whole.rows.value(r, c)) << "row " << r << " column " << c;
+        if (onPostgres())
+            continue;
+        const int expectedBatches = (75 + batch - 1) / batch;
+        ASSERT_EQ(static_cast<int>(got.batchSizes.size()), expectedBatches) << batch;
+        for (int b = 0; b + 1 < expectedBatches; ++b)
+            EXPECT_EQ(got.batchSizes[b], batch);
+    }
+    Collected none; // no row: the columns, no batch
+    connection->stream(QStringLiteral("SELECT CODIGO FROM GRUPO WHERE CODIGO > 9"), Params(), 10, none);
+    EXPECT_EQ(none.columnCalls, 1);
+    EXPECT_TRUE(none.batchSizes.empty());
+}
+
+// An error after some batches went out reaches the caller as execute() raises it; the statement is
+// ready again and the connection usable.
+TEST_F(SqliteConnectionTest, StreamErrorAfterBatchesLeavesTheConnectionUsable) {
+    const QString text = QStringLiteral("SELECT CODIGO, 60 / (3 - CODIGO) X FROM GRUPO ORDER BY CODIGO");
+    Collected got;
+    try {
+        connection->stream(text, Params(), 1, got);
+        ADD_FAILURE() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_STREQ(e.what(), "ORA-01476: o divisor é igual a zero");
+    }
+    EXPECT_EQ(got.batchSizes, (std::vector<int>{1, 1}));
+    Collected again;
+    connection->stream(QStringLiteral("SELECT CODIGO FROM GRUPO ORDER BY CODIGO"), Params(), 2, again);
+    EXPECT_EQ(again.batchSizes, (std::vector<int>{2, 1}));
+    EXPECT_EQ(countRows(connection->handle(), "GRUPO"), 3);
 }
 
 TEST_F(SqliteConnectionTest, InstallersRunOnEveryOpening) {
