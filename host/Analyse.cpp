@@ -17,9 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <atomic>
 #include <cstdio>
-#include <future>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -107,18 +105,18 @@ void appendCsvValue(std::string& line, const db::Variant& value, std::string& sc
     }
 }
 
-// The CSV lines of rows [first, last) of the analysis, each field as the window shows it and the
-// coverage last. Reads the query only, so two threads may write two ranges at once.
-std::string csvLines(const db::Query& q, int first, int last, int estoque, int consumo) {
+// The CSV lines of the rows of a batch, each field as the window shows it and the coverage last.
+std::string csvLines(const db::RowStore& rows, int estoque, int consumo) {
     std::string out, scratch;
-    out.reserve(static_cast<size_t>(last - first) * 256);
-    for (int row = first; row < last; ++row) {
-        for (int f = 0; f < q.fieldCount(); ++f) {
-            appendCsvValue(out, q.valueAt(row, f), scratch);
+    out.reserve(static_cast<size_t>(rows.rowCount()) * 256);
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        for (int f = 0; f < rows.columnCount(); ++f) {
+            appendCsvValue(out, rows.value(row, f), scratch);
             out.push_back(',');
         }
-        appendCsvText(out, analise::cobertura(q.valueAt(row, estoque).toFloat(), q.valueAt(row, consumo).toFloat()),
-                      scratch);
+        const double stock = estoque >= 0 ? rows.value(row, estoque).toFloat() : 0;
+        const double use = consumo >= 0 ? rows.value(row, consumo).toFloat() : 0;
+        appendCsvText(out, analise::cobertura(stock, use), scratch);
         out.push_back('\n');
     }
     return out;
@@ -126,53 +124,92 @@ std::string csvLines(const db::Query& q, int first, int last, int estoque, int c
 
 } // namespace
 
-bool writeAnalysisCsv(QIODevice& out, const db::Query& q, int blockRows) {
-    QStringList header = q.fieldNames();
+AnalysisCsvWriter::AnalysisCsvWriter(QIODevice& out, int pendingBatches)
+    : m_out(out), m_pendingLimit(std::max(1, pendingBatches)) {
+    formatSettings(); // read once here: the writing thread only reads it
+}
+
+AnalysisCsvWriter::~AnalysisCsvWriter() { stop(); }
+
+void AnalysisCsvWriter::stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_closing = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void AnalysisCsvWriter::columns(const std::vector<db::ResultColumn>& columns) {
+    const QStringList names = db::Query::fieldNamesOf(columns);
+    QStringList header = names;
     header << QStringLiteral("COBERTURA");
     const QByteArray headerLine = header.join(QLatin1Char(',')).toUtf8() + '\n';
-    if (out.write(headerLine) != headerLine.size())
-        return false;
-    const int estoque = q.field(QStringLiteral("ESTOQUE_ATUAL")).index();
-    const int consumo = q.field(QStringLiteral("CONSUMO_MEDIO")).index();
-    blockRows = std::max(1, blockRows);
-    const int rows = q.recordCount();
-    const int blocks = (rows + blockRows - 1) / blockRows;
-    auto block = [&](int b) {
-        return csvLines(q, b * blockRows, static_cast<int>(std::min<qint64>(rows, qint64(b + 1) * blockRows)), estoque,
-                        consumo);
+    auto indexOf = [&](QLatin1StringView name) {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+                return static_cast<int>(i);
+        return -1;
     };
-    auto write = [&](const std::string& text) {
-        return out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-    };
-    if (blocks < 2) // not worth a thread
-        return blocks == 0 || write(block(0));
-    formatSettings(); // read once here: the threads only read it
-    std::vector<std::promise<std::string>> made(static_cast<size_t>(blocks));
-    std::vector<std::future<std::string>> odd;
-    for (int b = 1; b < blocks; b += 2)
-        odd.push_back(made[static_cast<size_t>(b)].get_future());
-    std::atomic<bool> stop{false};
-    std::thread helper([&] {
-        for (int b = 1; b < blocks && !stop; b += 2) {
-            try {
-                made[static_cast<size_t>(b)].set_value(block(b));
-            } catch (...) {
-                made[static_cast<size_t>(b)].set_exception(std::current_exception());
+    m_estoque = indexOf(QLatin1StringView("ESTOQUE_ATUAL"));
+    m_consumo = indexOf(QLatin1StringView("CONSUMO_MEDIO"));
+    if (m_out.write(headerLine) != headerLine.size())
+        m_failed = true;
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { writeBatches(); });
+}
+
+void AnalysisCsvWriter::rows(db::RowStore&& batch) {
+    std::unique_lock lock(m_mutex);
+    // A writer that is far behind holds back the reading, so the batches waiting stay few.
+    m_changed.wait(lock, [&] { return m_pending.size() < m_pendingLimit || m_failed; });
+    if (m_failed)
+        return; // nothing more is written: the rows are dropped
+    m_rowCount += batch.rowCount();
+    m_pending.push_back(std::move(batch));
+    lock.unlock();
+    m_changed.notify_all();
+}
+
+void AnalysisCsvWriter::writeBatches() {
+    for (;;) {
+        db::RowStore batch;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return !m_pending.empty() || m_closing; });
+            if (m_pending.empty())
+                return; // closing, and every batch written
+            batch = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        m_changed.notify_all();
+        bool written = false;
+        try {
+            const std::string text = csvLines(batch, m_estoque, m_consumo);
+            batch = db::RowStore();
+            written = m_out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            m_error = std::current_exception();
+        }
+        if (!written) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_failed = true;
+                m_pending.clear();
             }
+            m_changed.notify_all();
+            return;
         }
-    });
-    struct Join { // the helper stops at its next block when the writing ends early
-        std::thread& t;
-        std::atomic<bool>& stop;
-        ~Join() {
-            stop = true;
-            t.join();
-        }
-    } join{helper, stop};
-    for (int b = 0; b < blocks; ++b)
-        if (!write(b % 2 == 0 ? block(b) : odd[static_cast<size_t>(b / 2)].get()))
-            return false;
-    return true;
+    }
+}
+
+bool AnalysisCsvWriter::finish() {
+    stop();
+    if (m_error)
+        std::rethrow_exception(std::exchange(m_error, nullptr));
+    return !m_failed;
 }
 
 namespace {
@@ -358,6 +395,8 @@ int runAnalyse(const QStringList& arguments) {
         filtro.dataInicial = o.periodFrom;
         filtro.dataFinal = o.periodTo;
 
+        // The statement and its parameters are the window's query's; its rows are written as
+        // they are read instead of kept.
         db::Query q(database, QStringLiteral("Q_Material"));
         QStringList sql = analise::sqlAnalise();
         if (filtro.temPeriodo())
@@ -365,7 +404,6 @@ int runAnalyse(const QStringList& arguments) {
                 line.replace(analise::marcadorFiltro, analise::filtroPeriodo());
         q.setSql(sql);
         analise::defineParametros(q, filtro);
-        q.open();
 
         QFile file;
         const bool toStdout = o.csvPath.isEmpty() || o.csvPath == QLatin1String("-");
@@ -381,12 +419,15 @@ int runAnalyse(const QStringList& arguments) {
                                                            file.errorString()));
             return 1;
         }
-        if (!writeAnalysisCsv(file, q) || !file.flush()) {
+        AnalysisCsvWriter csv(file);
+        connection.stream(q.sqlText(), q.params(), kCsvBatchRows, csv);
+        const bool finished = csv.finish();
+        if (!finished || !file.flush()) {
             fail(QStringLiteral("cannot write %1").arg(toStdout ? QStringLiteral("standard output") : o.csvPath));
             return 1;
         }
         if (!toStdout)
-            std::fprintf(stderr, "zavra analyse: %d materials written to %s in %.2f s\n", q.recordCount(),
+            std::fprintf(stderr, "zavra analyse: %lld materials written to %s in %.2f s\n", csv.rowCount(),
                          qPrintable(o.csvPath), timer.elapsed() / 1000.0);
     } catch (const std::exception& e) {
         fail(QString::fromUtf8(e.what()));

@@ -6,18 +6,21 @@
 //
 // Called by main() with the arguments after "analyse"; returns the exit code (0 done, 1 failed,
 // 2 wrong command line). Errors are one line on standard error. Called on one thread; the CSV
-// lines are made on two.
+// lines are made and written on a second one while the first still reads rows.
+#include "platform/db/Connection.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 class QIODevice;
-
-namespace zavra::db {
-class Query;
-}
 
 namespace zavra::host {
 
@@ -42,11 +45,47 @@ struct AnalyseParse {
 AnalyseParse parseAnalyseOptions(const QStringList& arguments);
 QString analyseUsage();
 
-// Writes the open analysis as CSV: the header, then a line per row, each field as the window
-// shows it (numbers with the process's decimal separator) and the coverage last, in UTF-8. The
-// lines are made in blocks of `blockRows` rows, every other block on a second thread, and written
-// in order. False when the device refused a write.
-bool writeAnalysisCsv(QIODevice& out, const db::Query& analysis, int blockRows = 4096);
+// Rows the analysis hands to the CSV at a time.
+constexpr int kCsvBatchRows = 1024;
+
+// Writes the analysis as CSV while its rows are read (Connection::stream): the header, then a line
+// per row, each field as the window shows it (numbers with the process's decimal separator) and
+// the coverage last, in UTF-8. The header is written at once; each batch's lines are made and
+// written, in order, on a thread of the writer's own while the reading goes on. At most
+// `pendingBatches` batches wait for it; past that the reading waits. After a refused write the
+// rest is dropped.
+class AnalysisCsvWriter : public db::RowBatchSink {
+public:
+    explicit AnalysisCsvWriter(QIODevice& out, int pendingBatches = 8);
+    ~AnalysisCsvWriter() override; // stops the thread (the lines still waiting are written)
+    AnalysisCsvWriter(const AnalysisCsvWriter&) = delete;
+    AnalysisCsvWriter& operator=(const AnalysisCsvWriter&) = delete;
+
+    void columns(const std::vector<db::ResultColumn>& columns) override;
+    void rows(db::RowStore&& batch) override;
+
+    // Waits until every batch is written. False when the device refused a write; rethrows what
+    // making the lines threw (out of memory).
+    bool finish();
+    // Rows handed over so far.
+    long long rowCount() const { return m_rowCount; }
+
+private:
+    void writeBatches();
+    void stop();
+
+    QIODevice& m_out;
+    const size_t m_pendingLimit;
+    int m_estoque = -1, m_consumo = -1; // set before the thread starts, then only read
+    long long m_rowCount = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<db::RowStore> m_pending;
+    bool m_closing = false;
+    bool m_failed = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;
+};
 
 // The whole command.
 int runAnalyse(const QStringList& arguments);
