@@ -120,7 +120,12 @@ void indexRanges(const std::vector<std::tuple<std::int64_t, std::uint32_t, std::
 template <typename Row>
 class Grouped {
 public:
-    explicit Grouped(std::vector<Row>& rows) : m_rows(rows) { m_rows.clear(); }
+    // `expected`: about how many rows come, so that the rows are not copied as they grow.
+    explicit Grouped(std::vector<Row>& rows, size_t expected = 0) : m_rows(rows) {
+        m_rows.clear();
+        m_rows.reserve(expected);
+        m_ranges.reserve(expected);
+    }
     // False when the material comes out of order (the caller gives up on the tables).
     bool add(std::int64_t material, Row row) {
         if (m_ranges.empty() || std::get<0>(m_ranges.back()) != material) {
@@ -330,7 +335,15 @@ bool RoutineTables::buildNewest() {
                  " ORDER BY CODIGO_MATERIAL, CODIGO_ALMOXARIFADO");
     if (!q.ok())
         return false; // a file of an older version: no newest-row table
-    Grouped<Newest> read(m_newest.rows);
+    // Counted first (the same pages the read takes next): the table of a large catalogue grown by
+    // doubling would be copied and its fresh memory touched about twice over.
+    size_t expected = 0;
+    {
+        Scan count(m_db, "SELECT COUNT(*) FROM ULTIMO_SALDO_ESTOQUE");
+        if (count.ok() && count.next() && count.isInteger(0) && count.integer(0) > 0)
+            expected = static_cast<size_t>(std::min<std::int64_t>(count.integer(0), std::int64_t(1) << 26));
+    }
+    Grouped<Newest> read(m_newest.rows, expected);
     while (q.next()) {
         Newest n;
         if (!q.isInteger(0) || !newestFrom(q, 1, n) || !read.add(q.integer(0), n))
