@@ -124,9 +124,19 @@ std::string csvLines(const db::RowStore& rows, int estoque, int consumo) {
 
 } // namespace
 
-AnalysisCsvWriter::AnalysisCsvWriter(QIODevice& out, int pendingBatches)
-    : m_out(out), m_pendingLimit(std::max(1, pendingBatches)) {
+AnalysisCsvWriter::AnalysisCsvWriter(QIODevice& out, int pendingBatches, std::function<bool()> open)
+    : m_out(out), m_open(std::move(open)), m_pendingLimit(std::max(1, pendingBatches)) {
     formatSettings(); // read once here: the writing thread only reads it
+    m_thread = std::thread([this] { writeBatches(); });
+}
+
+bool AnalysisCsvWriter::start() {
+    if (m_started)
+        return true;
+    m_started = true;
+    if (m_open && !m_open())
+        return false;
+    return m_out.write(m_header) == m_header.size();
 }
 
 AnalysisCsvWriter::~AnalysisCsvWriter() { stop(); }
@@ -145,7 +155,7 @@ void AnalysisCsvWriter::columns(const std::vector<db::ResultColumn>& columns) {
     const QStringList names = db::Query::fieldNamesOf(columns);
     QStringList header = names;
     header << QStringLiteral("COBERTURA");
-    const QByteArray headerLine = header.join(QLatin1Char(',')).toUtf8() + '\n';
+    QByteArray headerLine = header.join(QLatin1Char(',')).toUtf8() + '\n';
     auto indexOf = [&](QLatin1StringView name) {
         for (qsizetype i = 0; i < names.size(); ++i)
             if (names[i].compare(name, Qt::CaseInsensitive) == 0)
@@ -154,10 +164,9 @@ void AnalysisCsvWriter::columns(const std::vector<db::ResultColumn>& columns) {
     };
     m_estoque = indexOf(QLatin1StringView("ESTOQUE_ATUAL"));
     m_consumo = indexOf(QLatin1StringView("CONSUMO_MEDIO"));
-    if (m_out.write(headerLine) != headerLine.size())
-        m_failed = true;
-    if (!m_thread.joinable())
-        m_thread = std::thread([this] { writeBatches(); });
+    // Handed to the writing thread with the first batch, through the queue's lock.
+    std::lock_guard lock(m_mutex);
+    m_header = headerLine;
 }
 
 void AnalysisCsvWriter::rows(db::RowStore&& batch) {
@@ -188,7 +197,8 @@ void AnalysisCsvWriter::writeBatches() {
         try {
             const std::string text = csvLines(batch, m_estoque, m_consumo);
             batch = db::RowStore();
-            written = m_out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+            written = start() &&
+                      m_out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
         } catch (...) {
             std::lock_guard lock(m_mutex);
             m_error = std::current_exception();
@@ -209,6 +219,8 @@ bool AnalysisCsvWriter::finish() {
     stop();
     if (m_error)
         std::rethrow_exception(std::exchange(m_error, nullptr));
+    if (!m_failed && !m_header.isEmpty() && !start()) // no rows: the header alone
+        m_failed = true;
     return !m_failed;
 }
 
@@ -405,27 +417,36 @@ int runAnalyse(const QStringList& arguments) {
         q.setSql(sql);
         analise::defineParametros(q, filtro);
 
+        // The output is opened with the first rows: an analysis that fails before them leaves the
+        // file as it was; one that fails after them leaves no half-written file.
         QFile file;
         const bool toStdout = o.csvPath.isEmpty() || o.csvPath == QLatin1String("-");
-        bool opened = false;
-        if (toStdout) {
-            opened = file.open(stdout, QIODevice::WriteOnly);
-        } else {
+        const QString outputName = toStdout ? QStringLiteral("standard output") : o.csvPath;
+        auto openOutput = [&] {
+            if (toStdout)
+                return file.open(stdout, QIODevice::WriteOnly);
             file.setFileName(o.csvPath);
-            opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        }
-        if (!opened) {
-            fail(QStringLiteral("cannot write %1: %2").arg(toStdout ? QStringLiteral("standard output") : o.csvPath,
-                                                           file.errorString()));
-            return 1;
-        }
-        AnalysisCsvWriter csv(file);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        };
+        struct RemoveUnfinished {
+            QFile& file;
+            bool removable;
+            bool finished = false;
+            ~RemoveUnfinished() {
+                if (!finished && removable && file.isOpen()) {
+                    file.close();
+                    file.remove();
+                }
+            }
+        } unfinished{file, !toStdout};
+        AnalysisCsvWriter csv(file, 8, openOutput);
         connection.stream(q.sqlText(), q.params(), kCsvBatchRows, csv);
-        const bool finished = csv.finish();
-        if (!finished || !file.flush()) {
-            fail(QStringLiteral("cannot write %1").arg(toStdout ? QStringLiteral("standard output") : o.csvPath));
+        if (!csv.finish() || !file.flush()) {
+            fail(QStringLiteral("cannot write %1%2")
+                     .arg(outputName, file.errorString().isEmpty() ? QString() : QStringLiteral(": ") + file.errorString()));
             return 1;
         }
+        unfinished.finished = true;
         if (!toStdout)
             std::fprintf(stderr, "zavra analyse: %lld materials written to %s in %.2f s\n", csv.rowCount(),
                          qPrintable(o.csvPath), timer.elapsed() / 1000.0);

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -50,13 +51,16 @@ constexpr int kCsvBatchRows = 1024;
 
 // Writes the analysis as CSV while its rows are read (Connection::stream): the header, then a line
 // per row, each field as the window shows it (numbers with the process's decimal separator) and
-// the coverage last, in UTF-8. The header is written at once; each batch's lines are made and
-// written, in order, on a thread of the writer's own while the reading goes on. At most
-// `pendingBatches` batches wait for it; past that the reading waits. After a refused write the
-// rest is dropped.
+// the coverage last, in UTF-8. Each batch's lines are made and written, in order, on a thread of
+// the writer's own while the reading goes on. At most `pendingBatches` batches wait for it; past
+// that the reading waits. After a refused write the rest is dropped.
+//
+// Nothing is written before the first rows (or finish(), for a result without rows): `open`, when
+// given, opens `out` then, so a statement that fails before its first row leaves the file as it
+// was.
 class AnalysisCsvWriter : public db::RowBatchSink {
 public:
-    explicit AnalysisCsvWriter(QIODevice& out, int pendingBatches = 8);
+    explicit AnalysisCsvWriter(QIODevice& out, int pendingBatches = 8, std::function<bool()> open = {});
     ~AnalysisCsvWriter() override; // stops the thread (the lines still waiting are written)
     AnalysisCsvWriter(const AnalysisCsvWriter&) = delete;
     AnalysisCsvWriter& operator=(const AnalysisCsvWriter&) = delete;
@@ -73,8 +77,12 @@ public:
 private:
     void writeBatches();
     void stop();
+    bool start(); // opens the output and writes the header, once
 
     QIODevice& m_out;
+    std::function<bool()> m_open;
+    QByteArray m_header;   // set by columns(), before any batch
+    bool m_started = false; // the writing thread's, then finish()'s once it is joined
     const size_t m_pendingLimit;
     int m_estoque = -1, m_consumo = -1; // set before the thread starts, then only read
     long long m_rowCount = 0;

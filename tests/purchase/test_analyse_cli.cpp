@@ -264,3 +264,27 @@ TEST_F(AnalyseCliTest, BadCommandLinesAreOneLineErrors) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("zavra analyse: "))) << qPrintable(r.err);
 }
+
+// An analysis that fails (here on a lead time that is not a number) says so in one line and leaves
+// the file it would have replaced as it was; with no file named, nothing reaches standard output.
+TEST_F(AnalyseCliTest, AFailedAnalysisLeavesTheFileAsItWas) {
+    db().exec("UPDATE MATERIAL SET LEAD_TIME = 'abc' WHERE CODIGO_MATERIAL = 2");
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("analise.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ontem\n");
+    }
+    CliRun r = analyse({QStringLiteral("--db"), path(), QStringLiteral("--csv"), csv});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("zavra analyse: ORA-01722"))) << qPrintable(r.err);
+    EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << qPrintable(r.err);
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("ontem\n"));
+
+    r = analyse({QStringLiteral("--db"), path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty()) << qPrintable(r.out.left(200));
+}
