@@ -176,38 +176,65 @@ void AnalysisCsvWriter::rows(db::RowStore&& batch) {
     if (m_failed)
         return; // nothing more is written: the rows are dropped
     m_rowCount += batch.rowCount();
-    m_pending.push_back(std::move(batch));
+    m_pending.push_back(Batch{std::move(batch), {}, false, false});
     lock.unlock();
     m_changed.notify_all();
 }
 
+bool AnalysisCsvWriter::makeLines(Batch& batch) {
+    try {
+        std::string text = csvLines(batch.rows, m_estoque, m_consumo);
+        std::lock_guard lock(m_mutex);
+        batch.text = std::move(text);
+        batch.rows = db::RowStore();
+        batch.made = true;
+        return true;
+    } catch (...) {
+        std::lock_guard lock(m_mutex);
+        if (!m_error)
+            m_error = std::current_exception();
+        m_failed = true;
+        return false;
+    }
+}
+
 void AnalysisCsvWriter::writeBatches() {
     for (;;) {
-        db::RowStore batch;
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return !m_pending.empty() || m_closing; });
-            if (m_pending.empty())
-                return; // closing, and every batch written
-            batch = std::move(m_pending.front());
-            m_pending.pop_front();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_pending.empty() || m_closing || m_failed; });
+        if (m_failed || m_pending.empty())
+            return; // a failure, or closing with every batch written
+        // Batches stay where they are until written: the reading thread may be making the lines
+        // of a later one (finish()).
+        Batch& batch = m_pending.front();
+        if (!batch.taken) {
+            batch.taken = true;
+            lock.unlock();
+            if (!makeLines(batch)) {
+                m_changed.notify_all();
+                return;
+            }
+            lock.lock();
         }
+        m_changed.wait(lock, [&] { return batch.made || m_failed; });
+        if (m_failed)
+            return;
+        const std::string text = std::move(batch.text);
+        m_pending.pop_front();
+        lock.unlock();
         m_changed.notify_all();
         bool written = false;
         try {
-            const std::string text = csvLines(batch, m_estoque, m_consumo);
-            batch = db::RowStore();
             written = start() &&
                       m_out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
         } catch (...) {
-            std::lock_guard lock(m_mutex);
+            std::lock_guard failure(m_mutex);
             m_error = std::current_exception();
         }
         if (!written) {
             {
-                std::lock_guard lock(m_mutex);
+                std::lock_guard failure(m_mutex);
                 m_failed = true;
-                m_pending.clear();
             }
             m_changed.notify_all();
             return;
@@ -216,6 +243,26 @@ void AnalysisCsvWriter::writeBatches() {
 }
 
 bool AnalysisCsvWriter::finish() {
+    // The rows are all read: this thread makes the lines of the batches still waiting, from the
+    // last one back, while the writing thread goes on from the first.
+    for (;;) {
+        Batch* batch = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_failed)
+                break;
+            for (size_t i = m_pending.size(); i-- > 1 && !batch;)
+                if (!m_pending[i].taken)
+                    batch = &m_pending[i];
+            if (!batch)
+                break;
+            batch->taken = true;
+        }
+        const bool made = makeLines(*batch);
+        m_changed.notify_all();
+        if (!made)
+            break;
+    }
     stop();
     if (m_error)
         std::rethrow_exception(std::exchange(m_error, nullptr));

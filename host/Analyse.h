@@ -19,6 +19,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 class QIODevice;
@@ -52,8 +53,9 @@ constexpr int kCsvBatchRows = 1024;
 // Writes the analysis as CSV while its rows are read (Connection::stream): the header, then a line
 // per row, each field as the window shows it (numbers with the process's decimal separator) and
 // the coverage last, in UTF-8. Each batch's lines are made and written, in order, on a thread of
-// the writer's own while the reading goes on. At most `pendingBatches` batches wait for it; past
-// that the reading waits. After a refused write the rest is dropped.
+// the writer's own while the reading goes on; once every row is read, finish() also makes the
+// lines of the batches still waiting, from the last one back. At most `pendingBatches` batches
+// wait; past that the reading waits. After a refused write the rest is dropped.
 //
 // Nothing is written before the first rows (or finish(), for a result without rows): `open`, when
 // given, opens `out` then, so a statement that fails before its first row leaves the file as it
@@ -75,6 +77,14 @@ public:
     long long rowCount() const { return m_rowCount; }
 
 private:
+    // A batch waiting to be written, and its lines once made (by either thread).
+    struct Batch {
+        db::RowStore rows;
+        std::string text;
+        bool taken = false; // a thread is making its lines
+        bool made = false;
+    };
+    bool makeLines(Batch& batch); // false (the error kept) when it threw
     void writeBatches();
     void stop();
     bool start(); // opens the output and writes the header, once
@@ -88,7 +98,7 @@ private:
     long long m_rowCount = 0;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<db::RowStore> m_pending;
+    std::deque<Batch> m_pending; // written from the front; finish() may make lines from the back
     bool m_closing = false;
     bool m_failed = false;
     std::exception_ptr m_error;
