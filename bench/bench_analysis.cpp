@@ -19,6 +19,7 @@
 #include "platform/db/Params.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/sql/Translator.h"
 #include "platform/ui/Modal.h"
 #include "purchase/AnaliseConsumo.h"
 #include "server/DatabaseTool.h"
@@ -179,10 +180,11 @@ r AS (
 SELECT CODIGO_MATERIAL, NOME, XYZ, CODIGO_UNIDADE_MEDIDA, estoque, ESTOQUE_MINIMO, ESTOQUE_MAXIMO, W,
        CODIGO_FAMILIA, FAMILIA, CODIGO_GRUPO, GRUPO, APLICACAO_DIRETA, consumo_medio, at_, an_, ent, pendente,
        solicitado, custo, posicao, media, per, LEAD_TIME, oc,
-       IFNULL(media, 0) * IFNULL(LEAD_TIME, 0),
-       estoque + oc - IFNULL(media, 0) * IFNULL(LEAD_TIME, 0),
-       CASE WHEN estoque + oc - IFNULL(media, 0) * IFNULL(LEAD_TIME, 0) < ESTOQUE_MINIMO
-            THEN ESTOQUE_MAXIMO - (estoque + oc - IFNULL(media, 0) * IFNULL(LEAD_TIME, 0)) ELSE 0 END
+       ORA_MUL(IFNULL(media, 0), IFNULL(LEAD_TIME, 0)),
+       ORA_SUB(ORA_ADD(estoque, oc), ORA_MUL(IFNULL(media, 0), IFNULL(LEAD_TIME, 0))),
+       CASE WHEN ORA_SUB(ORA_ADD(estoque, oc), ORA_MUL(IFNULL(media, 0), IFNULL(LEAD_TIME, 0))) < ESTOQUE_MINIMO
+            THEN ORA_SUB(ESTOQUE_MAXIMO, ORA_SUB(ORA_ADD(estoque, oc), ORA_MUL(IFNULL(media, 0), IFNULL(LEAD_TIME, 0))))
+            ELSE 0 END
   FROM r ORDER BY NOME
 )SQL";
 
@@ -223,6 +225,9 @@ struct SetBased {
 SetBased runSetBased(const std::string& path, const analise::FiltroAnalise& f) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // The purchase suggestion compares with the minimum stock in the analysis's arithmetic (Oracle's
+    // decimal results): in binary, 3.3 - 0.2 * 8 falls just under a minimum of 1.7.
+    db::sql::registerOracleFunctions(db);
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, kSetBased, -1, &stmt, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "set-based statement: %s\n", sqlite3_errmsg(db));
