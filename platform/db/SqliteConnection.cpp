@@ -31,6 +31,15 @@ struct SqliteConnection::Entry : TranslationEntry {
     }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
+
+    // Marks the entry busy while one of its statements runs.
+    struct Running {
+        Entry& entry;
+        explicit Running(Entry& e) : entry(e) { entry.busy = true; }
+        ~Running() { entry.busy = false; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    };
 };
 
 namespace {
@@ -220,10 +229,15 @@ bool SqliteConnection::returnsRows(const QString& oracleText) { return entryFor(
 
 QStringList SqliteConnection::parameterNames(const QString& oracleText) { return entryFor(oracleText)->parameterNames(); }
 
-StatementResult SqliteConnection::execute(const QString& oracleText, const Params& params) {
+std::shared_ptr<SqliteConnection::Entry> SqliteConnection::idleEntryFor(const QString& oracleText) {
     std::shared_ptr<Entry> entry = entryFor(oracleText);
     if (entry->busy) // a statement run from inside another one's step: use statements of its own
         entry = std::make_shared<Entry>(entry->translation);
+    return entry;
+}
+
+StatementResult SqliteConnection::execute(const QString& oracleText, const Params& params) {
+    std::shared_ptr<Entry> entry = idleEntryFor(oracleText);
     const auto& steps = entry->translation.statements;
     entry->requireValues(params);
 
@@ -245,12 +259,7 @@ StatementResult SqliteConnection::execute(const QString& oracleText, const Param
         }
     }
 
-    struct Busy {
-        Entry& e;
-        explicit Busy(Entry& entry) : e(entry) { e.busy = true; }
-        ~Busy() { e.busy = false; }
-    } busy(*entry);
-
+    Entry::Running running(*entry);
     if (steps.size() == 1) {
         runStep(*entry, 0, params, result, rowsStep == 0);
     } else { // a block: all of it or nothing, as the server runs a block
@@ -336,19 +345,13 @@ sqlite3_stmt* SqliteConnection::prepared(Entry& entry, size_t index) {
 }
 
 void SqliteConnection::stream(const QString& oracleText, const Params& params, int batchRows, RowBatchSink& sink) {
-    std::shared_ptr<Entry> entry = entryFor(oracleText);
+    std::shared_ptr<Entry> entry = idleEntryFor(oracleText);
     if (entry->translation.statements.size() != 1 || entry->rowsStep() != 0) {
         Connection::stream(oracleText, params, batchRows, sink);
         return;
     }
-    if (entry->busy)
-        entry = std::make_shared<Entry>(entry->translation);
     entry->requireValues(params);
-    struct Busy {
-        Entry& e;
-        explicit Busy(Entry& entry) : e(entry) { e.busy = true; }
-        ~Busy() { e.busy = false; }
-    } busy(*entry);
+    Entry::Running running(*entry);
     StatementResult result;
     result.returnsRows = true;
     runStep(*entry, 0, params, result, true, &sink, std::max(1, batchRows));

@@ -87,6 +87,9 @@ public:
 private:
     struct Entry;
     std::shared_ptr<Entry> entryFor(const QString& oracleText);
+    // The text's cached entry, or one of its own when the cached one is running (a statement run
+    // from inside another one's step).
+    std::shared_ptr<Entry> idleEntryFor(const QString& oracleText);
     sqlite3_stmt* prepared(Entry& entry, size_t index);
     bool keepsResults(Entry& entry);
     std::optional<ResultCache::Version> version();
