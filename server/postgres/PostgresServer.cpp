@@ -394,23 +394,36 @@ std::vector<std::string> check(pg_conn* c) {
 std::vector<std::string> upgrade(pg_conn* c) {
     std::vector<std::string> done;
     Result missing = exec(c, "SELECT to_regnamespace('\"ZAVRA_MAT\"') IS NOT NULL"
-                             " AND to_regclass('\"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"') IS NULL");
-    if (std::string(PQgetvalue(missing.get(), 0, 0)) != "t")
+                             " AND to_regclass('\"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"') IS NULL,"
+                             " to_regnamespace('\"ZAVRA\"') IS NOT NULL"
+                             " AND to_regprocedure('\"ZAVRA\".last_day(oracle.date)') IS NULL");
+    const bool newestBalances = std::string(PQgetvalue(missing.get(), 0, 0)) == "t";
+    const bool lastDay = std::string(PQgetvalue(missing.get(), 0, 1)) == "t";
+    if (!newestBalances && !lastDay)
         return done;
     exec(c, "BEGIN");
     try {
         exec(c, kSearchPath);
         exec(c, "SET LOCAL client_min_messages = warning");
-        exec(c, routinesPart("NEWEST-BALANCES"));
-        exec(c, kRefillNewestBalances);
-        exec(c, "GRANT SELECT, INSERT, UPDATE, DELETE ON \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\" TO " + quotedName(kGroupRole));
-        exec(c, "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA \"ZAVRA_MAT\" TO " + quotedName(kGroupRole));
+        if (newestBalances) {
+            exec(c, routinesPart("NEWEST-BALANCES"));
+            exec(c, kRefillNewestBalances);
+            exec(c, "GRANT SELECT, INSERT, UPDATE, DELETE ON \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\" TO " + quotedName(kGroupRole));
+            exec(c, "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA \"ZAVRA_MAT\" TO " + quotedName(kGroupRole));
+        }
+        if (lastDay) {
+            exec(c, routinesPart("LAST-DAY"));
+            exec(c, "GRANT EXECUTE ON FUNCTION \"ZAVRA\".last_day(oracle.date) TO " + quotedName(kGroupRole));
+        }
         exec(c, "COMMIT");
     } catch (...) {
         PQclear(PQexec(c, "ROLLBACK"));
         throw;
     }
-    done.push_back("tabela ZAVRA_MAT.ULTIMO_SALDO_ESTOQUE criada e preenchida a partir do razão de estoque");
+    if (newestBalances)
+        done.push_back("tabela ZAVRA_MAT.ULTIMO_SALDO_ESTOQUE criada e preenchida a partir do razão de estoque");
+    if (lastDay)
+        done.push_back("função ZAVRA.last_day(oracle.date) criada");
     return done;
 }
 

@@ -37,8 +37,8 @@ void install(pg_conn* connection, const InstallOptions& options);
 std::vector<std::string> check(pg_conn* connection);
 
 // Adds to a server installed by an earlier version what this one has (the newest balances and
-// their trigger, filled from the ledger), in one transaction; what was done, empty when nothing
-// was missing. Throws zavra::db::DatabaseError.
+// their trigger, filled from the ledger; LAST_DAY of an Oracle date), in one transaction; what was
+// done, empty when nothing was missing. Throws zavra::db::DatabaseError.
 std::vector<std::string> upgrade(pg_conn* connection);
 
 // What is wrong in the data of a complete server (the newest balances against the ledger); reads

@@ -24,6 +24,19 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $f$
 SELECT CASE WHEN codigo = pg_catalog.trunc(codigo) THEN pg_catalog.trunc(codigo)::text ELSE codigo::text END
 $f$;
 
+-- @LAST-DAY-BEGIN (zavra-db check adds this part to a server installed without it)
+-- LAST_DAY of an Oracle date, as the data layer writes it (last_day(x::oracle.date)): the last
+-- day of the month at the same time of day. orafce answers it through timestamptz, which depends
+-- on the session's time zone, so its function is neither inlined nor folded to a constant and
+-- keeps a statement from running in parallel: the analysis called it twice per material. This one
+-- is plain timestamp arithmetic (as Oracle's DATE, no time zone): the planner folds a constant
+-- argument and inlines the rest. Other argument types still go to orafce's.
+CREATE FUNCTION "ZAVRA".last_day(d oracle.date) RETURNS oracle.date
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $f$
+SELECT (pg_catalog.date_trunc('month', d::timestamp) + interval '1 month - 1 day' + (d::timestamp)::time)::oracle.date
+$f$;
+-- @LAST-DAY-END
+
 -- ---- stock ledger ----------------------------------------------------------------------------
 
 -- @NEWEST-BALANCES-BEGIN (zavra-db check adds this part to a server installed without it)

@@ -75,6 +75,46 @@ TEST_F(PostgresServer, AServerWithoutTheNewestBalancesGetsThemFromTheUpgrade) {
     EXPECT_EQ(evaluate(c, "\"SALDO\" FROM \"ULTIMO_SALDO_ESTOQUE\" WHERE \"CODIGO_MATERIAL\" = 11").number, 3.0);
 }
 
+// LAST_DAY of an Oracle date, as the data layer writes it: orafce's answer without its time zone,
+// folded to a constant for a statement's parameter; an earlier server gets it from the upgrade.
+TEST_F(PostgresServer, LastDayOfAnOracleDateAnswersAsOrafceAndFoldsAParameter) {
+    ASSERT_EQ(run(admin, kSessionSearchPath), "");
+    const struct {
+        const char* day;
+        const char* expected;
+    } cases[] = {
+        {"2024-02-10 08:00:00", "2024-02-29 08:00:00"}, {"2023-02-10 00:00:00", "2023-02-28 00:00:00"},
+        {"1900-02-01 00:00:00", "1900-02-28 00:00:00"}, {"2000-02-01 00:00:00", "2000-02-29 00:00:00"},
+        {"2024-12-31 23:59:59", "2024-12-31 23:59:59"}, {"2024-01-31 12:30:00", "2024-01-31 12:30:00"},
+        {"2026-11-01 00:00:01", "2026-11-30 00:00:01"},
+    };
+    for (const auto& c : cases) {
+        const std::string day = std::string("'") + c.day + "'::timestamp";
+        EXPECT_EQ(evaluate(admin, "last_day(" + day + "::oracle.date)::oracle.date::text").text, c.expected) << c.day;
+        EXPECT_EQ(evaluate(admin, "last_day(" + day + "::oracle.date) = oracle.last_day(" + day + "::timestamptz)").text, "t")
+            << c.day;
+    }
+    EXPECT_FALSE(evaluate(admin, "last_day(NULL::oracle.date)").text.has_value());
+
+    // A parameter's month end is computed once, when the statement is planned.
+    ASSERT_EQ(run(admin, "PREPARE month_end(timestamp) AS SELECT last_day($1::oracle.date)::oracle.date"
+                         " FROM \"ZAVRA_MAT\".\"MATERIAL\""),
+              "");
+    PGresult* plan = PQexec(admin, "EXPLAIN (VERBOSE) EXECUTE month_end('2024-02-10 08:00:00')");
+    ASSERT_EQ(PQresultStatus(plan), PGRES_TUPLES_OK);
+    std::string text;
+    for (int i = 0; i < PQntuples(plan); ++i)
+        text += std::string(PQgetvalue(plan, i, 0)) + "\n";
+    PQclear(plan);
+    EXPECT_EQ(text.find("last_day"), std::string::npos) << text;
+    EXPECT_NE(text.find("2024-02-29 08:00:00"), std::string::npos) << text;
+
+    ASSERT_EQ(run(admin, "DROP FUNCTION \"ZAVRA\".last_day(oracle.date)"), "");
+    EXPECT_EQ(pg::upgrade(admin), std::vector<std::string>{"função ZAVRA.last_day(oracle.date) criada"});
+    EXPECT_EQ(evaluate(admin, "last_day('2024-02-10'::timestamp::oracle.date)::text").text, "2024-02-29 00:00:00");
+    EXPECT_EQ(pg::upgrade(admin), std::vector<std::string>{});
+}
+
 // Error field of the last failed statement.
 std::string failure(pg_conn* c, const std::string& sql, int field) {
     PGresult* r = PQexec(c, sql.c_str());
