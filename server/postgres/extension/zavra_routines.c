@@ -148,6 +148,7 @@ typedef struct Tables {
     int32 requestCount, requestCapacity;
 
     MaterialEntry* lastMaterial; /* the statement asks about one material several times in a row */
+    Datum lastKept[8];           /* the last value kept of each column of the table being read */
     bool* companyOf;             /* warehousesOfCompany's answer for companyOfFor */
     int companyOfCount;
     Datum companyOfFor;
@@ -164,9 +165,14 @@ static struct {
 } counts;
 
 /* Drops what was read (the memory context itself stays, empty). */
+static char* keptBlock;
+static Size keptFree;
+
 static void resetTables(void) {
     if (tables.context)
         MemoryContextReset(tables.context);
+    keptBlock = NULL;
+    keptFree = 0;
     memset(((char*)&tables) + sizeof(MemoryContext), 0, sizeof(tables) - sizeof(MemoryContext));
 }
 
@@ -218,11 +224,28 @@ static Datum plus(Datum sum, Datum value) {
 /* The sum as an answer in the caller's memory (0 when nothing was added, as coalesce(sum, 0)). */
 static Datum sumOrZero(Datum sum) { return sum ? datumCopy(sum, false, -1) : numericZero(); }
 
+/* The last instant a truncation was asked for and its answer: a statement passes the same few
+ * dates to every call. */
+typedef struct Truncated {
+    bool set;
+    Timestamp in, out;
+} Truncated;
+
+static Timestamp truncated(Truncated* last, const char* unit, Timestamp t) {
+    if (!last->set || last->in != t) {
+        last->out = DatumGetTimestamp(DirectFunctionCall2(timestamp_trunc, CStringGetTextDatum(unit), TimestampGetDatum(t)));
+        last->in = t;
+        last->set = true;
+    }
+    return last->out;
+}
 static Timestamp dayStart(Timestamp t) {
-    return DatumGetTimestamp(DirectFunctionCall2(timestamp_trunc, CStringGetTextDatum("day"), TimestampGetDatum(t)));
+    static Truncated last;
+    return truncated(&last, "day", t);
 }
 static Timestamp monthStart(Timestamp t) {
-    return DatumGetTimestamp(DirectFunctionCall2(timestamp_trunc, CStringGetTextDatum("month"), TimestampGetDatum(t)));
+    static Truncated last;
+    return truncated(&last, "month", t);
 }
 static Timestamp addInterval(Timestamp t, int32 months, int32 days) {
     Interval span;
@@ -232,7 +255,15 @@ static Timestamp addInterval(Timestamp t, int32 months, int32 days) {
     return DatumGetTimestamp(DirectFunctionCall2(timestamp_pl_interval, TimestampGetDatum(t), IntervalPGetDatum(&span)));
 }
 /* The end of the date's day: the start of the next one. */
-static Timestamp dayEnd(Timestamp t) { return addInterval(dayStart(t), 0, 1); }
+static Timestamp dayEnd(Timestamp t) {
+    static Truncated last;
+    if (!last.set || last.in != t) {
+        last.out = addInterval(dayStart(t), 0, 1);
+        last.in = t;
+        last.set = true;
+    }
+    return last.out;
+}
 
 static StatementKey currentKey(bool* ok) {
     StatementKey key;
@@ -269,6 +300,18 @@ static bool tablesServe(void) {
     return ++tables.calls > CALLS_BEFORE_TABLES;
 }
 
+/* Whether two varlena values (numerics) have the same bytes after their headers: then they are
+ * the same value (the converse does not hold: 1 and 1.0 differ in scale). */
+static bool sameBytes(Datum a, Datum b) {
+    const struct varlena* x = (const struct varlena*)DatumGetPointer(a);
+    const struct varlena* y = (const struct varlena*)DatumGetPointer(b);
+    Size n;
+    if (VARATT_IS_EXTERNAL(x) || VARATT_IS_COMPRESSED(x) || VARATT_IS_EXTERNAL(y) || VARATT_IS_COMPRESSED(y))
+        return false;
+    n = VARSIZE_ANY_EXHDR(x);
+    return n == VARSIZE_ANY_EXHDR(y) && memcmp(VARDATA_ANY(x), VARDATA_ANY(y), n) == 0;
+}
+
 /* A numeric value copied into the tables' memory with a full header (a packed one would be
  * copied again by every comparison). */
 static Datum kept(Datum value) {
@@ -278,10 +321,42 @@ static Datum kept(Datum value) {
     return copy;
 }
 
+/* The tables' rows keep their numerics in blocks (a value is a few bytes; a chunk of its own
+ * cost more than the value). */
+#define KEPT_BLOCK (64 * 1024)
+
+/* A row's numeric kept for the tables: the same bytes as the last one kept for that column share
+ * its copy (the ledger repeats its zeros and quantities). */
+static Datum keptShared(Datum value, Datum* lastOfColumn) {
+    const struct varlena* v;
+    Size size, room;
+    struct varlena* copy;
+    if (*lastOfColumn && sameBytes(*lastOfColumn, value))
+        return *lastOfColumn;
+    v = (const struct varlena*)DatumGetPointer(value);
+    if (VARATT_IS_EXTERNAL(v) || VARATT_IS_COMPRESSED(v))
+        return *lastOfColumn = kept(value);
+    size = VARSIZE_ANY_EXHDR(v);
+    room = MAXALIGN(VARHDRSZ + size);
+    if (room > keptFree) {
+        keptBlock = MemoryContextAlloc(tables.context, KEPT_BLOCK);
+        keptFree = KEPT_BLOCK;
+    }
+    copy = (struct varlena*)keptBlock;
+    SET_VARSIZE(copy, VARHDRSZ + size);
+    memcpy(VARDATA(copy), VARDATA_ANY(v), size);
+    keptBlock += room;
+    keptFree -= room;
+    return *lastOfColumn = PointerGetDatum(copy);
+}
+
 /* The material's entry (added when `add`: entries may then move). */
 static MaterialEntry* material(Datum code, bool add) {
     MaterialEntry* entry;
-    if (!add && tables.lastMaterial && numericEqual(tables.lastMaterial->code, code))
+    /* the statement asks about one material several times in a row, and a table's rows come
+     * material by material */
+    if (tables.lastMaterial && (sameBytes(tables.lastMaterial->code, code) ||
+                                (!add && numericEqual(tables.lastMaterial->code, code))))
         return tables.lastMaterial;
     tables.lastMaterial = NULL;
     if (!tables.materials) {
@@ -292,13 +367,13 @@ static MaterialEntry* material(Datum code, bool add) {
     if (add) {
         bool found;
         entry = materials_lookup(tables.materials, code);
-        if (entry)
-            return entry;
-        entry = materials_insert(tables.materials, kept(code), &found);
-        {
+        if (!entry) {
             const Chain none = {-1, -1};
+            entry = materials_insert(tables.materials, kept(code), &found);
             entry->newest = entry->ledger = entry->orders = entry->requests = none;
         }
+        /* kept until the next insertion, which may move the entries (it resets this first) */
+        tables.lastMaterial = entry;
     } else {
         entry = materials_lookup(tables.materials, code);
         tables.lastMaterial = entry;
@@ -313,12 +388,24 @@ static int warehouseIndex(Datum code) {
     return -1;
 }
 
-/* The row's value of a column as a copy in the tables' memory (numeric columns). */
-static Datum keptValue(HeapTuple row, TupleDesc desc, int column, bool* isNull) {
-    Datum value = SPI_getbinval(row, desc, column, isNull);
+/* A row read: its columns (1-based, as SPI numbers them) taken apart once. */
+typedef struct ReadRow {
+    Datum values[8];
+    bool nulls[8];
+} ReadRow;
+
+static void takeApart(HeapTuple row, TupleDesc desc, ReadRow* out) {
+    Assert(desc->natts <= 8);
+    heap_deform_tuple(row, desc, out->values, out->nulls);
+}
+static Datum column(const ReadRow* r, int column) { return r->values[column - 1]; }
+
+/* The row's value of a numeric column as kept in the tables' memory (0 for NULL, `isNull` set). */
+static Datum keptValue(const ReadRow* r, int column, bool* isNull) {
+    *isNull = r->nulls[column - 1];
     if (*isNull)
         return (Datum)0;
-    return kept(value);
+    return keptShared(r->values[column - 1], &tables.lastKept[column - 1]);
 }
 
 static void* grow(void* array, int32* capacity, int32 count, Size size) {
@@ -362,6 +449,7 @@ static void readOnce(bool* read, uint64* times, const char* sql, const Timestamp
         elog(ERROR, "zavra routines: SPI_connect failed");
     if (bound)
         values[0] = TimestampGetDatum(*bound);
+    memset(tables.lastKept, 0, sizeof(tables.lastKept));
     portal = SPI_cursor_open_with_args(NULL, sql, bound ? 1 : 0, types, values, NULL, true, 0);
     for (;;) {
         SPI_cursor_fetch(portal, true, 10000);
@@ -393,40 +481,53 @@ static int appendWarehouse(Datum code, bool registered, Datum company) {
 }
 
 static void addWarehouse(HeapTuple row, TupleDesc desc) {
-    bool isNull;
-    appendWarehouse(SPI_getbinval(row, desc, 1, &isNull), true, SPI_getbinval(row, desc, 2, &isNull));
+    ReadRow r;
+    takeApart(row, desc, &r);
+    appendWarehouse(column(&r, 1), true, column(&r, 2));
 }
 
-/* The index of a row's warehouse (column `column`), added when ALMOXARIFADO has no row for it. */
-static int rowWarehouse(HeapTuple row, TupleDesc desc, int column) {
-    bool isNull;
-    const Datum code = SPI_getbinval(row, desc, column, &isNull);
-    const int w = warehouseIndex(code);
-    return w >= 0 ? w : appendWarehouse(code, false, (Datum)0);
+/* The index of a row's warehouse (column `at`), added when ALMOXARIFADO has no row for it; the
+ * same bytes as the last row's are the same warehouse. */
+static int rowWarehouse(const ReadRow* r, int at) {
+    static int last = -1;
+    const Datum code = column(r, at);
+    int w;
+    if (last >= 0 && last < tables.warehouseCount && sameBytes(tables.warehouses[last].code, code))
+        return last;
+    w = warehouseIndex(code);
+    return last = (w >= 0 ? w : appendWarehouse(code, false, (Datum)0));
 }
 
 static void addNewestRow(HeapTuple row, TupleDesc desc) {
     bool isNull;
-    MaterialEntry* m = material(SPI_getbinval(row, desc, 1, &isNull), true);
+    ReadRow read;
+    MaterialEntry* m;
     NewestRow* r;
-    int w = rowWarehouse(row, desc, 2);
+    int w;
+    takeApart(row, desc, &read);
+    m = material(column(&read, 1), true);
+    w = rowWarehouse(&read, 2);
     r = appendChained((void**)&tables.newest, &tables.newestCount, &tables.newestCapacity, sizeof(NewestRow), &m->newest);
-    r->day = DatumGetTimestamp(SPI_getbinval(row, desc, 3, &isNull));
+    r->day = DatumGetTimestamp(column(&read, 3));
     r->warehouse = w;
-    r->balance = keptValue(row, desc, 4, &isNull);
-    r->unitCost = keptValue(row, desc, 5, &isNull);
+    r->balance = keptValue(&read, 4, &isNull);
+    r->unitCost = keptValue(&read, 5, &isNull);
 }
 
 static void addLedgerRow(HeapTuple row, TupleDesc desc) {
     bool isNull;
-    MaterialEntry* m = material(SPI_getbinval(row, desc, 1, &isNull), true);
+    ReadRow read;
+    MaterialEntry* m;
     LedgerRow* r;
-    int w = rowWarehouse(row, desc, 3);
+    int w;
+    takeApart(row, desc, &read);
+    m = material(column(&read, 1), true);
+    w = rowWarehouse(&read, 3);
     r = appendChained((void**)&tables.ledger, &tables.ledgerCount, &tables.ledgerCapacity, sizeof(LedgerRow), &m->ledger);
-    r->day = DatumGetTimestamp(SPI_getbinval(row, desc, 2, &isNull));
+    r->day = DatumGetTimestamp(column(&read, 2));
     r->warehouse = w;
-    r->entries = keptValue(row, desc, 4, &isNull);
-    r->exits = keptValue(row, desc, 5, &isNull);
+    r->entries = keptValue(&read, 4, &isNull);
+    r->exits = keptValue(&read, 5, &isNull);
 }
 
 static void readWarehouses(void) {
@@ -772,11 +873,14 @@ Datum zavra_custo_medio(PG_FUNCTION_ARGS) {
 
 static void addOrder(HeapTuple row, TupleDesc desc) {
     bool isNull;
-    MaterialEntry* m = material(SPI_getbinval(row, desc, 1, &isNull), true);
+    ReadRow read;
+    MaterialEntry* m;
     OpenRow* r;
+    takeApart(row, desc, &read);
+    m = material(column(&read, 1), true);
     r = appendChained((void**)&tables.orders, &tables.orderCount, &tables.orderCapacity, sizeof(OpenRow), &m->orders);
-    r->company = keptValue(row, desc, 2, &isNull);
-    r->quantity = keptValue(row, desc, 3, &isNull);
+    r->company = keptValue(&read, 2, &isNull);
+    r->quantity = keptValue(&read, 3, &isNull);
 }
 
 /* PKG_ORDEM_COMPRA.QUANTIDADE_PENDENTE(material, empresa): what is still to be received on open
@@ -809,14 +913,17 @@ Datum zavra_quantidade_pendente(PG_FUNCTION_ARGS) {
 
 static void addRequest(HeapTuple row, TupleDesc desc) {
     bool isNull;
-    MaterialEntry* m = material(SPI_getbinval(row, desc, 1, &isNull), true);
+    ReadRow read;
+    MaterialEntry* m;
     OpenRow* r;
+    takeApart(row, desc, &read);
+    m = material(column(&read, 1), true);
     r = appendChained((void**)&tables.requests, &tables.requestCount, &tables.requestCapacity, sizeof(OpenRow), &m->requests);
-    r->warehouse = keptValue(row, desc, 2, &r->noWarehouse);
-    r->company = keptValue(row, desc, 3, &isNull);
-    r->year = keptValue(row, desc, 4, &isNull);
-    r->number = keptValue(row, desc, 5, &isNull);
-    r->quantity = keptValue(row, desc, 6, &isNull);
+    r->warehouse = keptValue(&read, 2, &r->noWarehouse);
+    r->company = keptValue(&read, 3, &isNull);
+    r->year = keptValue(&read, 4, &isNull);
+    r->number = keptValue(&read, 5, &isNull);
+    r->quantity = keptValue(&read, 6, &isNull);
 }
 
 /* PKG_SOLICITACAO_COMPRA.QUANTIDADE_SOLICITACAO(material, almoxarifado, empresa, data, ano,
