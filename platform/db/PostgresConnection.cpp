@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -376,9 +377,11 @@ StatementResult PostgresConnection::execute(const QString& oracleText, const Par
 
 namespace {
 
+} // namespace
+
 // A statement's values as libpq takes them, and the shape it is prepared for: per parameter 'n'
 // (a number, typed numeric), 'b' (bytes) or 'u' (untyped: text, date, null).
-struct Bound {
+struct PostgresConnection::Bound {
     std::vector<QByteArray> values;
     std::vector<const char*> pointers;
     std::vector<int> lengths, formats;
@@ -444,6 +447,8 @@ struct Bound {
     }
     int count() const { return static_cast<int>(values.size()); }
 };
+
+namespace {
 
 // Gives every occurrence of a parameter ($1 ... $1) a number of its own, so the server types each
 // from its own use (a date bound to a date and a timestamp column); refs follow the new numbers.
@@ -562,11 +567,132 @@ std::optional<std::string> PostgresConnection::prepare(Entry& entry, size_t inde
     throw DatabaseError(600, "código de erro interno, argumentos: [a instrução não pôde ser preparada]");
 }
 
+std::string PostgresConnection::preparedStep(Entry& entry, size_t index, const Params& params,
+                                             std::unique_ptr<Bound>& bound) {
+    bound = std::make_unique<Bound>(entry.translation.statements[index], params);
+    std::optional<std::string> name = prepare(entry, index, bound->shape, bound->types);
+    if (!name) { // numbered again: bind again
+        bound = std::make_unique<Bound>(entry.translation.statements[index], params);
+        name = prepare(entry, index, bound->shape, bound->types);
+    }
+    if (!name)
+        throw DatabaseError(600, "código de erro interno, argumentos: [a instrução não pôde ser preparada]");
+    return *name;
+}
+
+std::optional<std::string> PostgresConnection::preparedAgain(Entry& entry, size_t index, const Bound& bound,
+                                                             const std::string& name) {
+    entry.prepared[index].erase(bound.shape);
+    dropPrepared({name});
+    return prepare(entry, index, bound.shape, bound.types);
+}
+
+namespace {
+
+// "cached plan must not change result type": a table changed under a prepared statement.
+bool planChangedResultType(const PGresult* r) { return field(r, PG_DIAG_SQLSTATE) == "0A000"; }
+
+// A result's columns as the module sees them, and how each column's values are read.
+std::vector<Kind> describeColumns(const PGresult* res, const std::vector<std::string>& names, Oid oracleDate,
+                                  const std::function<int(Oid, int)>& declaredLength,
+                                  std::vector<ResultColumn>& out) {
+    const int columns = PQnfields(res);
+    std::vector<Kind> kinds;
+    out.clear();
+    for (int c = 0; c < columns; ++c) {
+        ResultColumn col;
+        col.name = static_cast<int>(names.size()) == columns ? QString::fromStdString(names[c])
+                                                              : QString::fromUtf8(PQfname(res, c));
+        kinds.push_back(kindOf(PQftype(res, c), oracleDate));
+        switch (kinds.back()) {
+        case Kind::Number:
+        case Kind::Boolean:
+            col.type = Variant::Type::Float;
+            break;
+        case Kind::Date:
+            col.type = Variant::Type::DateTime;
+            break;
+        case Kind::Blob:
+            col.type = Variant::Type::Blob;
+            break;
+        case Kind::DeclaredText:
+            col.type = Variant::Type::Text;
+            if (const int mod = PQfmod(res, c); mod >= 4) // varchar(n), char(n): n + the header
+                col.size = mod - 4;
+            else if (const Oid table = PQftable(res, c); table != InvalidOid)
+                col.size = declaredLength(table, PQftablecol(res, c));
+            break;
+        case Kind::Text:
+            break; // typed by its values
+        }
+        out.push_back(col);
+    }
+    return kinds;
+}
+
+// Row `i` of a result appended to `rows`.
+void loadRow(const PGresult* res, int i, const std::vector<Kind>& kinds, RowStore& rows) {
+    const int row = rows.appendRow();
+    const int columns = static_cast<int>(kinds.size());
+    for (int c = 0; c < columns; ++c) {
+        if (PQgetisnull(res, i, c))
+            continue;
+        const char* p = PQgetvalue(res, i, c);
+        const int len = PQgetlength(res, i, c);
+        switch (kinds[c]) {
+        case Kind::Number: {
+            double v = 0;
+            if (std::from_chars(p, p + len, v).ec == std::errc())
+                rows.setLoadedFloat(row, c, v);
+            else if (len == 3 && std::memcmp(p, "NaN", 3) == 0)
+                rows.setLoadedFloat(row, c, std::nan(""));
+            else if (len >= 8 && std::strstr(p, "Infinity"))
+                rows.setLoadedFloat(row, c, p[0] == '-' ? -HUGE_VAL : HUGE_VAL);
+            else
+                rows.setLoadedText(row, c, p, len);
+            break;
+        }
+        case Kind::Boolean:
+            rows.setLoadedFloat(row, c, p[0] == 't' ? 1.0 : 0.0);
+            break;
+        case Kind::Date: {
+            // "2024-01-15 10:30:00", a date's "2024-01-15", a timestamp's fraction and zone.
+            if (auto d = Variant::fromServerDateText(std::string_view(p, std::min(len, 19)), true))
+                rows.setValue(row, c, *d);
+            else
+                rows.setLoadedText(row, c, p, len); // BC or infinity: shown as the server wrote it
+            break;
+        }
+        case Kind::Blob: {
+            size_t size = 0;
+            unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &size);
+            if (bytes && size > 0)
+                rows.setValue(row, c, QByteArray(reinterpret_cast<const char*>(bytes), static_cast<int>(size)));
+            PQfreemem(bytes);
+            break;
+        }
+        case Kind::DeclaredText:
+        case Kind::Text:
+            if (len == 0) // Oracle has no empty text: it is NULL
+                break;
+            if (len == 19) {
+                if (auto d = Variant::fromServerDateText(std::string_view(p, len))) {
+                    rows.setValue(row, c, *d);
+                    break;
+                }
+            }
+            rows.setLoadedText(row, c, p, len);
+            break;
+        }
+    }
+}
+
+} // namespace
+
 void PostgresConnection::runStep(Entry& entry, size_t index, const Params& params, StatementResult& result,
                                  bool collect) {
     const SqliteStatementKind kind = entry.kinds[index];
-    // The values as text (blobs as bytes), and the shape the statement is prepared for.
-    auto bound = std::make_unique<Bound>(entry.translation.statements[index], params);
+    std::unique_ptr<Bound> bound;
 
     // Inside a unit a failed statement must not abandon the caller's transaction.
     const bool guarded = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
@@ -574,24 +700,15 @@ void PostgresConnection::runStep(Entry& entry, size_t index, const Params& param
         command("SAVEPOINT zavra_statement");
     Result r;
     try {
-        std::optional<std::string> name = prepare(entry, index, bound->shape, bound->types);
-        if (!name) { // numbered again: bind again
-            bound = std::make_unique<Bound>(entry.translation.statements[index], params);
-            name = prepare(entry, index, bound->shape, bound->types);
-        }
-        if (!name)
-            throw DatabaseError(600, "código de erro interno, argumentos: [a instrução não pôde ser preparada]");
-        r.reset(PQexecPrepared(m_conn, name->c_str(), bound->count(), bound->pointers.data(), bound->lengths.data(),
+        const std::string name = preparedStep(entry, index, params, bound);
+        r.reset(PQexecPrepared(m_conn, name.c_str(), bound->count(), bound->pointers.data(), bound->lengths.data(),
                                bound->formats.data(), 0));
         ExecStatusType status = PQresultStatus(r.get());
-        if (status == PGRES_FATAL_ERROR && field(r.get(), PG_DIAG_SQLSTATE) == "0A000" && !isConnectionLost()) {
-            // "cached plan must not change result type": a table changed under the prepared
-            // statement; prepare it again once.
-            entry.prepared[index].erase(bound->shape);
+        if (status == PGRES_FATAL_ERROR && planChangedResultType(r.get()) && !isConnectionLost()) {
+            // prepare it again once
             if (guarded)
                 command("ROLLBACK TO SAVEPOINT zavra_statement");
-            dropPrepared({*name});
-            const std::optional<std::string> again = prepare(entry, index, bound->shape, bound->types);
+            const std::optional<std::string> again = preparedAgain(entry, index, *bound, name);
             if (!again)
                 fail(r.get(), static_cast<int>(kind), entry.secrets);
             r.reset(PQexecPrepared(m_conn, again->c_str(), bound->count(), bound->pointers.data(),
@@ -617,92 +734,12 @@ void PostgresConnection::runStep(Entry& entry, size_t index, const Params& param
 
     const int columns = PQnfields(res);
     const int rows = PQntuples(res);
-    const auto& names = entry.translation.columnNames;
-    std::vector<Kind> kinds;
-    result.columns.clear();
-    for (int c = 0; c < columns; ++c) {
-        ResultColumn col;
-        col.name = static_cast<int>(names.size()) == columns ? QString::fromStdString(names[c])
-                                                              : QString::fromUtf8(PQfname(res, c));
-        kinds.push_back(kindOf(PQftype(res, c), m_oracleDateOid));
-        switch (kinds.back()) {
-        case Kind::Number:
-        case Kind::Boolean:
-            col.type = Variant::Type::Float;
-            break;
-        case Kind::Date:
-            col.type = Variant::Type::DateTime;
-            break;
-        case Kind::Blob:
-            col.type = Variant::Type::Blob;
-            break;
-        case Kind::DeclaredText:
-            col.type = Variant::Type::Text;
-            if (const int mod = PQfmod(res, c); mod >= 4) // varchar(n), char(n): n + the header
-                col.size = mod - 4;
-            else if (const Oid table = PQftable(res, c); table != InvalidOid)
-                col.size = declaredLength(table, PQftablecol(res, c));
-            break;
-        case Kind::Text:
-            break; // typed by its values below
-        }
-        result.columns.push_back(col);
-    }
+    const std::vector<Kind> kinds =
+        describeColumns(res, entry.translation.columnNames, m_oracleDateOid,
+                        [this](Oid table, int column) { return declaredLength(table, column); }, result.columns);
     result.rows = RowStore(columns);
-    for (int i = 0; i < rows; ++i) {
-        const int row = result.rows.appendRow();
-        for (int c = 0; c < columns; ++c) {
-            if (PQgetisnull(res, i, c))
-                continue;
-            const char* p = PQgetvalue(res, i, c);
-            const int len = PQgetlength(res, i, c);
-            switch (kinds[c]) {
-            case Kind::Number: {
-                double v = 0;
-                if (std::from_chars(p, p + len, v).ec == std::errc())
-                    result.rows.setLoadedFloat(row, c, v);
-                else if (len == 3 && std::memcmp(p, "NaN", 3) == 0)
-                    result.rows.setLoadedFloat(row, c, std::nan(""));
-                else if (len >= 8 && std::strstr(p, "Infinity"))
-                    result.rows.setLoadedFloat(row, c, p[0] == '-' ? -HUGE_VAL : HUGE_VAL);
-                else
-                    result.rows.setLoadedText(row, c, p, len);
-                break;
-            }
-            case Kind::Boolean:
-                result.rows.setLoadedFloat(row, c, p[0] == 't' ? 1.0 : 0.0);
-                break;
-            case Kind::Date: {
-                // "2024-01-15 10:30:00", a date's "2024-01-15", a timestamp's fraction and zone.
-                if (auto d = Variant::fromServerDateText(std::string_view(p, std::min(len, 19)), true))
-                    result.rows.setValue(row, c, *d);
-                else
-                    result.rows.setLoadedText(row, c, p, len); // BC or infinity: shown as the server wrote it
-                break;
-            }
-            case Kind::Blob: {
-                size_t size = 0;
-                unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &size);
-                if (bytes && size > 0)
-                    result.rows.setValue(row, c, QByteArray(reinterpret_cast<const char*>(bytes), static_cast<int>(size)));
-                PQfreemem(bytes);
-                break;
-            }
-            case Kind::DeclaredText:
-            case Kind::Text:
-                if (len == 0) // Oracle has no empty text: it is NULL
-                    break;
-                if (len == 19) {
-                    if (auto d = Variant::fromServerDateText(std::string_view(p, len))) {
-                        result.rows.setValue(row, c, *d);
-                        break;
-                    }
-                }
-                result.rows.setLoadedText(row, c, p, len);
-                break;
-            }
-        }
-    }
+    for (int i = 0; i < rows; ++i)
+        loadRow(res, i, kinds, result.rows);
     result.rows.finishLoading();
     // Untyped columns (an expression's text) take the type of their first value, else text; text
     // widths without a declared one are the longest value (a placeholder of 44 blanks is 44 wide).
@@ -719,6 +756,97 @@ void PostgresConnection::runStep(Entry& entry, size_t index, const Params& param
             col.size = longest;
         }
     }
+}
+
+void PostgresConnection::stream(const QString& oracleText, const Params& params, int batchRows, RowBatchSink& sink) {
+    checkConnected();
+    const std::shared_ptr<Entry> entry = entryFor(oracleText);
+    // A block, a statement inside a unit (its savepoint) or one with a secret: as execute() runs it.
+    if (entry->translation.statements.size() != 1 || entry->rowsStep() != 0 || entry->isSecret() ||
+        PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        return Connection::stream(oracleText, params, batchRows, sink);
+    entry->requireValues(params);
+    const int kind = static_cast<int>(entry->kinds[0]);
+    std::unique_ptr<Bound> bound;
+    std::string name = preparedStep(*entry, 0, params, bound);
+
+    // The rows one at a time as they arrive (libpq's single-row mode), handed over in batches:
+    // neither the whole result nor libpq's copy of it is ever kept.
+    bool begun = false; // columns handed over
+    std::vector<Kind> kinds;
+    std::vector<ResultColumn> columns;
+    RowStore batch;
+    // The columns are described before the statement runs: their declared widths are read with
+    // statements of their own, which could not run while the rows arrive.
+    auto describe = [&] {
+        for (bool again = false;; again = true) {
+            Result d(PQdescribePrepared(m_conn, name.c_str()));
+            if (PQresultStatus(d.get()) == PGRES_COMMAND_OK) {
+                kinds = describeColumns(d.get(), entry->translation.columnNames, m_oracleDateOid,
+                                        [this](Oid table, int column) { return declaredLength(table, column); },
+                                        columns);
+                return;
+            }
+            if (!again && planChangedResultType(d.get()) && !isConnectionLost()) {
+                if (const std::optional<std::string> prepared = preparedAgain(*entry, 0, *bound, name)) {
+                    name = *prepared;
+                    continue;
+                }
+            }
+            fail(d.get(), kind, entry->secrets);
+        }
+    };
+    auto begin = [&] {
+        sink.columns(columns);
+        batch = RowStore(static_cast<int>(kinds.size()));
+        begun = true;
+    };
+    auto handOver = [&] {
+        batch.finishLoading();
+        sink.rows(std::move(batch));
+        batch = RowStore(static_cast<int>(kinds.size()));
+    };
+    describe();
+    if (PQsendQueryPrepared(m_conn, name.c_str(), bound->count(), bound->pointers.data(), bound->lengths.data(),
+                            bound->formats.data(), 0) != 1 ||
+        PQsetSingleRowMode(m_conn) != 1)
+        fail(nullptr, kind, entry->secrets);
+    Result failure;
+    try {
+        for (;;) {
+            Result r(PQgetResult(m_conn));
+            if (!r)
+                break; // the statement's end
+            switch (PQresultStatus(r.get())) {
+            case PGRES_SINGLE_TUPLE:
+                if (failure)
+                    break; // only draining
+                if (!begun)
+                    begin();
+                loadRow(r.get(), 0, kinds, batch);
+                if (batch.rowCount() >= batchRows)
+                    handOver();
+                break;
+            case PGRES_TUPLES_OK: // after the last row; the columns of an empty result
+                if (!failure && !begun)
+                    begin();
+                break;
+            default:
+                if (!failure)
+                    failure = std::move(r);
+                break;
+            }
+        }
+    } catch (...) {
+        // the sink refused the rows: read what is left, so the connection can run the next statement
+        while (Result(PQgetResult(m_conn)))
+            ;
+        throw;
+    }
+    if (failure || isConnectionLost())
+        fail(failure.get(), kind, entry->secrets);
+    if (batch.rowCount() > 0)
+        handOver();
 }
 
 void PostgresConnection::beginUnit() {

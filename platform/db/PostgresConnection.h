@@ -66,6 +66,9 @@ public:
     const std::string& target() const { return m_target; }
 
     StatementResult execute(const QString& oracleText, const Params& params) override;
+    // A single query outside a unit streams: its rows are handed over as they arrive; anything else
+    // runs as execute() does.
+    void stream(const QString& oracleText, const Params& params, int batchRows, RowBatchSink& sink) override;
     bool returnsRows(const QString& oracleText) override;
     QStringList parameterNames(const QString& oracleText) override;
 
@@ -92,12 +95,17 @@ public:
 
 private:
     struct Entry;
+    struct Bound;
     std::shared_ptr<Entry> entryFor(const QString& oracleText);
     void loadCatalog();
     void runStep(Entry& entry, size_t index, const Params& params, StatementResult& result, bool collect);
     // The prepared statement's name; nothing when the step was numbered again and must be bound again.
     std::optional<std::string> prepare(Entry& entry, size_t index, const std::string& shape,
                                        const std::vector<unsigned>& types);
+    // The step's prepared statement for the values, which `bound` then holds.
+    std::string preparedStep(Entry& entry, size_t index, const Params& params, std::unique_ptr<Bound>& bound);
+    // The step prepared again after its plan changed its result type (a table changed under it).
+    std::optional<std::string> preparedAgain(Entry& entry, size_t index, const Bound& bound, const std::string& name);
     void command(const char* sql);
     void dropPrepared(const std::vector<std::string>& names);
     [[noreturn]] void fail(const void* result, int kind, const std::vector<std::string>& secrets);

@@ -215,8 +215,8 @@ TEST_P(ConnectionTest, ErrorsAreOracleStyleAndTheConnectionStaysUsable) {
     EXPECT_EQ(countRows("GRUPO"), 3);
 }
 
-// A streamed query hands over what execute() returns, in order, in batches of the size asked for on
-// the file server (PostgreSQL hands its rows over at once), with the parameters bound the same way.
+// A streamed query hands over what execute() returns, in order, in batches of the size asked for,
+// with the parameters bound the same way; inside a unit as well.
 TEST_P(ConnectionTest, StreamHandsOverTheRowsExecuteReturns) {
     const QString text = QStringLiteral("SELECT M.CODIGO, M.NOME, G.NOME GRUPO, M.CODIGO * :F X"
                                         "  FROM MATERIAL M, MATERIAL N, GRUPO G WHERE G.CODIGO >= :G"
@@ -224,8 +224,14 @@ TEST_P(ConnectionTest, StreamHandsOverTheRowsExecuteReturns) {
     Params p;
     p.param(QStringLiteral("F")).setAsFloat(0.5);
     p.param(QStringLiteral("G")).setAsFloat(1);
+    Collected first; // before anything read the tables' declared text widths
+    connection->stream(text, p, 1000, first);
     const StatementResult whole = connection->execute(text, p);
     ASSERT_EQ(whole.rows.rowCount(), 75);
+    EXPECT_EQ(first.rowsSeen.size(), 75u);
+    ASSERT_EQ(first.heading.size(), whole.columns.size());
+    for (size_t c = 0; c < whole.columns.size(); ++c)
+        EXPECT_EQ(first.heading[c].size, whole.columns[c].size) << c;
     for (const int batch : {1, 7, 75, 1000}) {
         Collected got;
         connection->stream(text, p, batch, got);
@@ -237,8 +243,6 @@ TEST_P(ConnectionTest, StreamHandsOverTheRowsExecuteReturns) {
         for (int r = 0; r < 75; ++r)
             for (int c = 0; c < whole.rows.columnCount(); ++c)
                 ASSERT_EQ(got.rowsSeen[r][c], whole.rows.value(r, c)) << "row " << r << " column " << c;
-        if (onPostgres())
-            continue;
         const int expectedBatches = (75 + batch - 1) / batch;
         ASSERT_EQ(static_cast<int>(got.batchSizes.size()), expectedBatches) << batch;
         for (int b = 0; b + 1 < expectedBatches; ++b)
@@ -248,12 +252,44 @@ TEST_P(ConnectionTest, StreamHandsOverTheRowsExecuteReturns) {
     connection->stream(QStringLiteral("SELECT CODIGO FROM GRUPO WHERE CODIGO > 9"), Params(), 10, none);
     EXPECT_EQ(none.columnCalls, 1);
     EXPECT_TRUE(none.batchSizes.empty());
+    {
+        UnitOfWork unit(*connection);
+        Collected inUnit;
+        connection->stream(text, p, 10, inUnit);
+        EXPECT_EQ(inUnit.rowsSeen.size(), 75u);
+        unit.commit();
+    }
+}
+
+// A sink that refuses the rows (a full disk) stops the statement with its own error; the
+// connection then runs the next statement.
+TEST_P(ConnectionTest, StreamStoppedByItsReceiverLeavesTheConnectionUsable) {
+    struct Refusing : Collected {
+        void rows(RowStore&& batch) override {
+            Collected::rows(std::move(batch));
+            if (batchSizes.size() == 2)
+                throw std::runtime_error("disco cheio");
+        }
+    } refusing;
+    const QString text = QStringLiteral("SELECT M.CODIGO, N.CODIGO FROM MATERIAL M, MATERIAL N ORDER BY 1, 2");
+    try {
+        connection->stream(text, Params(), 3, refusing);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "disco cheio");
+    }
+    EXPECT_EQ(refusing.batchSizes, (std::vector<int>{3, 3}));
+    Collected again;
+    connection->stream(text, Params(), 100, again);
+    EXPECT_EQ(again.rowsSeen.size(), 25u);
+    EXPECT_EQ(connection->execute(QStringLiteral("SELECT COUNT(*) FROM GRUPO"), Params()).rows.value(0, 0).toFloat(), 3.0);
 }
 
 // An error after some batches went out reaches the caller as execute() raises it; the statement is
 // ready again and the connection usable.
-TEST_F(SqliteConnectionTest, StreamErrorAfterBatchesLeavesTheConnectionUsable) {
-    const QString text = QStringLiteral("SELECT CODIGO, 60 / (3 - CODIGO) X FROM GRUPO ORDER BY CODIGO");
+TEST_P(ConnectionTest, StreamErrorAfterBatchesLeavesTheConnectionUsable) {
+    // no ORDER BY: both servers compute each row as they send it (a sort would compute them all first)
+    const QString text = QStringLiteral("SELECT CODIGO, 60 / (3 - CODIGO) X FROM GRUPO");
     Collected got;
     try {
         connection->stream(text, Params(), 1, got);
@@ -265,7 +301,7 @@ TEST_F(SqliteConnectionTest, StreamErrorAfterBatchesLeavesTheConnectionUsable) {
     Collected again;
     connection->stream(QStringLiteral("SELECT CODIGO FROM GRUPO ORDER BY CODIGO"), Params(), 2, again);
     EXPECT_EQ(again.batchSizes, (std::vector<int>{2, 1}));
-    EXPECT_EQ(countRows(connection->handle(), "GRUPO"), 3);
+    EXPECT_EQ(countRows("GRUPO"), 3);
 }
 
 TEST_F(SqliteConnectionTest, InstallersRunOnEveryOpening) {

@@ -395,6 +395,17 @@ TEST_F(PostgresTest, ATableChangedUnderAPreparedStatement) {
     unit.commit();
     EXPECT_EQ(c->execute(QStringLiteral("SELECT NOME FROM GRUPO"), Params()).rows.value(0, 0),
               Variant(QStringLiteral("UNO")));
+    // a streamed query prepared again the same way
+    PQclear(PQexec(c->handle(), "ALTER TABLE \"GRUPO\" ADD COLUMN \"PESO\" numeric DEFAULT 7"));
+    struct Last : RowBatchSink {
+        std::vector<ResultColumn> heading;
+        RowStore got;
+        void columns(const std::vector<ResultColumn>& c) override { heading = c; }
+        void rows(RowStore&& batch) override { got = std::move(batch); }
+    } streamed;
+    c->stream(all, Params(), 10, streamed);
+    ASSERT_EQ(streamed.heading.size(), 4u);
+    EXPECT_EQ(streamed.got.value(0, 3), Variant(7.0));
 }
 
 TEST_F(PostgresTest, ALostConnectionFailsCleanly) {
