@@ -28,6 +28,7 @@
 #include "executor/spi.h"
 #include "fmgr.h"
 #include "nodes/makefuncs.h"
+#include "nodes/params.h"
 #include "parser/parse_func.h"
 #include "storage/proc.h"
 #include "utils/builtins.h"
@@ -99,13 +100,19 @@ typedef struct Chain {
 /* A material's chains in the four tables. */
 typedef struct MaterialEntry {
     Datum code; /* numeric */
-    uint32 hash;
-    char status;
     Chain newest, ledger, orders, requests;
 } MaterialEntry;
 
+/* The materials by code: the index of each one's entry. */
+typedef struct MaterialSlot {
+    Datum code; /* numeric, the entry's */
+    uint32 hash;
+    char status;
+    int32 entry;
+} MaterialSlot;
+
 #define SH_PREFIX materials
-#define SH_ELEMENT_TYPE MaterialEntry
+#define SH_ELEMENT_TYPE MaterialSlot
 #define SH_KEY_TYPE Datum
 #define SH_KEY code
 #define SH_HASH_KEY(tb, key) DatumGetUInt32(DirectFunctionCall1(hash_numeric, key))
@@ -124,6 +131,8 @@ typedef struct Tables {
     bool reading; /* a table is being read */
     uint64 calls;
     materials_hash* materials;
+    MaterialEntry* entries; /* in the order the materials were first read */
+    int32 entryCount, entryCapacity;
     bool warehousesRead;
     Warehouse* warehouses;
     int warehouseCount, warehouseCapacity;
@@ -147,7 +156,7 @@ typedef struct Tables {
     OpenRow* requests;
     int32 requestCount, requestCapacity;
 
-    MaterialEntry* lastMaterial; /* the statement asks about one material several times in a row */
+    int32 lastMaterial;          /* the entry asked for last, + 1 (0: none) */
     Datum lastKept[8];           /* the last value kept of each column of the table being read */
     bool* companyOf;             /* warehousesOfCompany's answer for companyOfFor */
     int companyOfCount;
@@ -211,8 +220,30 @@ static Datum zeroValue(void) {
 }
 /* The sign of a numeric: below, at or above 0. */
 static int signOf(Datum n) { return DatumGetInt32(DirectFunctionCall2(numeric_cmp, n, zeroValue())); }
-/* Whether an argument is 0 ("every company", "every warehouse"). */
-static bool isZero(Datum n) { return signOf(n) == 0; }
+/* Whether an argument is 0 ("every company", "every warehouse"); a statement passes the same
+ * few, so the last one found not 0 is remembered by its bytes. */
+static bool sameBytes(Datum a, Datum b);
+static bool isZero(Datum n) {
+    static union {
+        int32 align;
+        char bytes[64];
+    } notZero;
+    static bool known = false;
+    const struct varlena* v = (const struct varlena*)DatumGetPointer(n);
+    Size size;
+    if (sameBytes(n, zeroValue()))
+        return true;
+    if (known && sameBytes(PointerGetDatum(notZero.bytes), n))
+        return false;
+    if (signOf(n) == 0)
+        return true;
+    if (!VARATT_IS_EXTERNAL(v) && !VARATT_IS_COMPRESSED(v) && (size = VARSIZE_ANY_EXHDR(v)) + VARHDRSZ <= sizeof(notZero)) {
+        SET_VARSIZE(notZero.bytes, VARHDRSZ + size);
+        memcpy(VARDATA(notZero.bytes), VARDATA_ANY(v), size);
+        known = true;
+    }
+    return false;
+}
 
 /* A running sum of numerics (0: nothing added yet) and the value added (0: NULL, which a sum
  * passes over). */
@@ -226,26 +257,45 @@ static Datum sumOrZero(Datum sum) { return sum ? datumCopy(sum, false, -1) : num
 
 /* The last instant a truncation was asked for and its answer: a statement passes the same few
  * dates to every call. */
-typedef struct Truncated {
-    bool set;
-    Timestamp in, out;
-} Truncated;
+/* The last instants a date computation was asked for and its answers: a statement passes the same
+ * few dates to every call. */
+#define KNOWN_DATES 4
+typedef struct KnownDates {
+    int count, next;
+    Timestamp in[KNOWN_DATES], out[KNOWN_DATES];
+} KnownDates;
 
-static Timestamp truncated(Truncated* last, const char* unit, Timestamp t) {
-    if (!last->set || last->in != t) {
-        last->out = DatumGetTimestamp(DirectFunctionCall2(timestamp_trunc, CStringGetTextDatum(unit), TimestampGetDatum(t)));
-        last->in = t;
-        last->set = true;
-    }
-    return last->out;
+static bool knownDate(const KnownDates* known, Timestamp t, Timestamp* out) {
+    for (int i = 0; i < known->count; ++i)
+        if (known->in[i] == t) {
+            *out = known->out[i];
+            return true;
+        }
+    return false;
+}
+static Timestamp rememberDate(KnownDates* known, Timestamp t, Timestamp out) {
+    known->in[known->next] = t;
+    known->out[known->next] = out;
+    known->next = (known->next + 1) % KNOWN_DATES;
+    if (known->count < KNOWN_DATES)
+        ++known->count;
+    return out;
+}
+
+static Timestamp truncated(KnownDates* known, const char* unit, Timestamp t) {
+    Timestamp out;
+    if (knownDate(known, t, &out))
+        return out;
+    return rememberDate(known, t,
+                        DatumGetTimestamp(DirectFunctionCall2(timestamp_trunc, CStringGetTextDatum(unit), TimestampGetDatum(t))));
 }
 static Timestamp dayStart(Timestamp t) {
-    static Truncated last;
-    return truncated(&last, "day", t);
+    static KnownDates known;
+    return truncated(&known, "day", t);
 }
 static Timestamp monthStart(Timestamp t) {
-    static Truncated last;
-    return truncated(&last, "month", t);
+    static KnownDates known;
+    return truncated(&known, "month", t);
 }
 static Timestamp addInterval(Timestamp t, int32 months, int32 days) {
     Interval span;
@@ -256,13 +306,11 @@ static Timestamp addInterval(Timestamp t, int32 months, int32 days) {
 }
 /* The end of the date's day: the start of the next one. */
 static Timestamp dayEnd(Timestamp t) {
-    static Truncated last;
-    if (!last.set || last.in != t) {
-        last.out = addInterval(dayStart(t), 0, 1);
-        last.in = t;
-        last.set = true;
-    }
-    return last.out;
+    static KnownDates known;
+    Timestamp out;
+    if (knownDate(&known, t, &out))
+        return out;
+    return rememberDate(&known, t, addInterval(dayStart(t), 0, 1));
 }
 
 static StatementKey currentKey(bool* ok) {
@@ -350,54 +398,70 @@ static Datum keptShared(Datum value, Datum* lastOfColumn) {
     return *lastOfColumn = PointerGetDatum(copy);
 }
 
-/* The material's entry (added when `add`: entries may then move). */
+static void* grow(void* array, int32* capacity, int32 count, Size size) {
+    if (count < *capacity)
+        return array;
+    *capacity = *capacity ? *capacity * 2 : 4096;
+    if (!array)
+        return MemoryContextAllocHuge(tables.context, (Size)*capacity * size);
+    return repalloc_huge(array, (Size)*capacity * size);
+}
+
+/* The material's entry (added when `add`: entries may then move). The statement asks about one
+ * material several times in a row, and materials mostly in the order the tables list them (by
+ * code): the last entry and the few after it are tried first, by their bytes. */
 static MaterialEntry* material(Datum code, bool add) {
-    MaterialEntry* entry;
-    /* the statement asks about one material several times in a row, and a table's rows come
-     * material by material */
-    if (tables.lastMaterial && (sameBytes(tables.lastMaterial->code, code) ||
-                                (!add && numericEqual(tables.lastMaterial->code, code))))
-        return tables.lastMaterial;
-    tables.lastMaterial = NULL;
+    MaterialSlot* slot;
+    const int32 last = tables.lastMaterial - 1;
+    if (last >= 0) {
+        for (int32 i = last; i < tables.entryCount && i <= last + 4; ++i)
+            if (sameBytes(tables.entries[i].code, code)) {
+                tables.lastMaterial = i + 1;
+                return &tables.entries[i];
+            }
+        if (!add && numericEqual(tables.entries[last].code, code))
+            return &tables.entries[last];
+    }
     if (!tables.materials) {
         if (!add)
             return NULL;
         tables.materials = materials_create(tables.context, 1024, NULL);
     }
-    if (add) {
+    slot = materials_lookup(tables.materials, code);
+    if (!slot) {
+        const Chain none = {-1, -1};
         bool found;
-        entry = materials_lookup(tables.materials, code);
-        if (!entry) {
-            const Chain none = {-1, -1};
-            entry = materials_insert(tables.materials, kept(code), &found);
-            entry->newest = entry->ledger = entry->orders = entry->requests = none;
-        }
-        /* kept until the next insertion, which may move the entries (it resets this first) */
-        tables.lastMaterial = entry;
-    } else {
-        entry = materials_lookup(tables.materials, code);
-        tables.lastMaterial = entry;
+        MaterialEntry* entry;
+        if (!add)
+            return NULL;
+        tables.entries = grow(tables.entries, &tables.entryCapacity, tables.entryCount, sizeof(MaterialEntry));
+        entry = &tables.entries[tables.entryCount];
+        entry->code = kept(code);
+        entry->newest = entry->ledger = entry->orders = entry->requests = none;
+        slot = materials_insert(tables.materials, entry->code, &found);
+        slot->entry = tables.entryCount++;
     }
-    return entry;
+    tables.lastMaterial = slot->entry + 1;
+    return &tables.entries[slot->entry];
 }
 
+/* The warehouse's index (-1: none); the same bytes as the last one found are that one. */
 static int warehouseIndex(Datum code) {
+    static int last = -1;
+    if (last >= 0 && last < tables.warehouseCount && sameBytes(tables.warehouses[last].code, code))
+        return last;
     for (int i = 0; i < tables.warehouseCount; ++i)
         if (numericEqual(tables.warehouses[i].code, code))
-            return i;
+            return last = i;
     return -1;
 }
 
-/* A row read: its columns (1-based, as SPI numbers them) taken apart once. */
+/* A row read: its columns (1-based, as SPI numbers them), as the executor hands them over. */
 typedef struct ReadRow {
-    Datum values[8];
-    bool nulls[8];
+    const Datum* values;
+    const bool* nulls;
 } ReadRow;
 
-static void takeApart(HeapTuple row, TupleDesc desc, ReadRow* out) {
-    Assert(desc->natts <= 8);
-    heap_deform_tuple(row, desc, out->values, out->nulls);
-}
 static Datum column(const ReadRow* r, int column) { return r->values[column - 1]; }
 
 /* The row's value of a numeric column as kept in the tables' memory (0 for NULL, `isNull` set). */
@@ -408,14 +472,6 @@ static Datum keptValue(const ReadRow* r, int column, bool* isNull) {
     return keptShared(r->values[column - 1], &tables.lastKept[column - 1]);
 }
 
-static void* grow(void* array, int32* capacity, int32 count, Size size) {
-    if (count < *capacity)
-        return array;
-    *capacity = *capacity ? *capacity * 2 : 4096;
-    if (!array)
-        return MemoryContextAllocHuge(tables.context, (Size)*capacity * size);
-    return repalloc_huge(array, (Size)*capacity * size);
-}
 
 /* A new row at the end of an array of rows whose first member is `int32 next`, chained after the
  * material's last row of that table. */
@@ -435,31 +491,59 @@ static void* appendChained(void** rows, int32* count, int32* capacity, Size size
     return row;
 }
 
+/* Hands each row of a query to a table's `add` as the executor makes it (no copy of the row). */
+typedef struct RowReceiver {
+    DestReceiver receiver;
+    void (*add)(const ReadRow*);
+} RowReceiver;
+
+static bool receiveRow(TupleTableSlot* slot, DestReceiver* self) {
+    ReadRow row;
+    slot_getallattrs(slot);
+    row.values = slot->tts_values;
+    row.nulls = slot->tts_isnull;
+    ((RowReceiver*)self)->add(&row);
+    return true;
+}
+static void startRows(DestReceiver* self, int operation, TupleDesc desc) {}
+static void endRows(DestReceiver* self) {}
+
 /* Reads a table once for the statement: runs the query (with the instant `bound` as $1 when
- * given) and hands each row to `add`, a batch at a time; then marks it `read` and counts it. */
-static void readOnce(bool* read, uint64* times, const char* sql, const Timestamp* bound,
-                     void (*add)(HeapTuple, TupleDesc)) {
+ * given; never in parallel: the routines may already run in a parallel worker) and hands each row
+ * to `add`; then marks it `read` and counts it. */
+static void readOnce(bool* read, uint64* times, const char* sql, const Timestamp* bound, void (*add)(const ReadRow*)) {
     Oid types[1] = {TIMESTAMPOID};
-    Datum values[1];
-    Portal portal;
+    SPIPlanPtr plan;
+    SPIExecuteOptions options;
+    RowReceiver receiver;
     if (*read)
         return;
     tables.reading = true;
     if (SPI_connect() != SPI_OK_CONNECT)
         elog(ERROR, "zavra routines: SPI_connect failed");
-    if (bound)
-        values[0] = TimestampGetDatum(*bound);
-    memset(tables.lastKept, 0, sizeof(tables.lastKept));
-    portal = SPI_cursor_open_with_args(NULL, sql, bound ? 1 : 0, types, values, NULL, true, 0);
-    for (;;) {
-        SPI_cursor_fetch(portal, true, 10000);
-        if (SPI_processed == 0)
-            break;
-        for (uint64 i = 0; i < SPI_processed; ++i)
-            add(SPI_tuptable->vals[i], SPI_tuptable->tupdesc);
-        SPI_freetuptable(SPI_tuptable);
+    plan = SPI_prepare_cursor(sql, bound ? 1 : 0, types, 0);
+    if (!plan)
+        elog(ERROR, "zavra routines: %s", SPI_result_code_string(SPI_result));
+    memset(&options, 0, sizeof(options));
+    if (bound) {
+        options.params = makeParamList(1);
+        options.params->params[0].value = TimestampGetDatum(*bound);
+        options.params->params[0].isnull = false;
+        options.params->params[0].pflags = PARAM_FLAG_CONST;
+        options.params->params[0].ptype = TIMESTAMPOID;
     }
-    SPI_cursor_close(portal);
+    options.read_only = true;
+    memset(&receiver, 0, sizeof(receiver));
+    receiver.receiver.receiveSlot = receiveRow;
+    receiver.receiver.rStartup = startRows;
+    receiver.receiver.rShutdown = endRows;
+    receiver.receiver.rDestroy = endRows;
+    receiver.receiver.mydest = DestNone;
+    receiver.add = add;
+    options.dest = &receiver.receiver;
+    memset(tables.lastKept, 0, sizeof(tables.lastKept));
+    if (SPI_execute_plan_extended(plan, &options) < 0)
+        elog(ERROR, "zavra routines: the query of a table failed");
     SPI_finish();
     tables.reading = false;
     *read = true;
@@ -480,54 +564,43 @@ static int appendWarehouse(Datum code, bool registered, Datum company) {
     return tables.warehouseCount++;
 }
 
-static void addWarehouse(HeapTuple row, TupleDesc desc) {
-    ReadRow r;
-    takeApart(row, desc, &r);
-    appendWarehouse(column(&r, 1), true, column(&r, 2));
+static void addWarehouse(const ReadRow* row) {
+    appendWarehouse(column(row, 1), true, column(row, 2));
 }
 
-/* The index of a row's warehouse (column `at`), added when ALMOXARIFADO has no row for it; the
- * same bytes as the last row's are the same warehouse. */
+/* The index of a row's warehouse (column `at`), added when ALMOXARIFADO has no row for it. */
 static int rowWarehouse(const ReadRow* r, int at) {
-    static int last = -1;
     const Datum code = column(r, at);
-    int w;
-    if (last >= 0 && last < tables.warehouseCount && sameBytes(tables.warehouses[last].code, code))
-        return last;
-    w = warehouseIndex(code);
-    return last = (w >= 0 ? w : appendWarehouse(code, false, (Datum)0));
+    const int w = warehouseIndex(code);
+    return w >= 0 ? w : appendWarehouse(code, false, (Datum)0);
 }
 
-static void addNewestRow(HeapTuple row, TupleDesc desc) {
+static void addNewestRow(const ReadRow* row) {
     bool isNull;
-    ReadRow read;
     MaterialEntry* m;
     NewestRow* r;
     int w;
-    takeApart(row, desc, &read);
-    m = material(column(&read, 1), true);
-    w = rowWarehouse(&read, 2);
+    m = material(column(row, 1), true);
+    w = rowWarehouse(row, 2);
     r = appendChained((void**)&tables.newest, &tables.newestCount, &tables.newestCapacity, sizeof(NewestRow), &m->newest);
-    r->day = DatumGetTimestamp(column(&read, 3));
+    r->day = DatumGetTimestamp(column(row, 3));
     r->warehouse = w;
-    r->balance = keptValue(&read, 4, &isNull);
-    r->unitCost = keptValue(&read, 5, &isNull);
+    r->balance = keptValue(row, 4, &isNull);
+    r->unitCost = keptValue(row, 5, &isNull);
 }
 
-static void addLedgerRow(HeapTuple row, TupleDesc desc) {
+static void addLedgerRow(const ReadRow* row) {
     bool isNull;
-    ReadRow read;
     MaterialEntry* m;
     LedgerRow* r;
     int w;
-    takeApart(row, desc, &read);
-    m = material(column(&read, 1), true);
-    w = rowWarehouse(&read, 3);
+    m = material(column(row, 1), true);
+    w = rowWarehouse(row, 3);
     r = appendChained((void**)&tables.ledger, &tables.ledgerCount, &tables.ledgerCapacity, sizeof(LedgerRow), &m->ledger);
-    r->day = DatumGetTimestamp(column(&read, 2));
+    r->day = DatumGetTimestamp(column(row, 2));
     r->warehouse = w;
-    r->entries = keptValue(&read, 4, &isNull);
-    r->exits = keptValue(&read, 5, &isNull);
+    r->entries = keptValue(row, 4, &isNull);
+    r->exits = keptValue(row, 5, &isNull);
 }
 
 static void readWarehouses(void) {
@@ -871,16 +944,14 @@ Datum zavra_custo_medio(PG_FUNCTION_ARGS) {
 
 /* ---- open orders and requests ----------------------------------------------------------------- */
 
-static void addOrder(HeapTuple row, TupleDesc desc) {
+static void addOrder(const ReadRow* row) {
     bool isNull;
-    ReadRow read;
     MaterialEntry* m;
     OpenRow* r;
-    takeApart(row, desc, &read);
-    m = material(column(&read, 1), true);
+    m = material(column(row, 1), true);
     r = appendChained((void**)&tables.orders, &tables.orderCount, &tables.orderCapacity, sizeof(OpenRow), &m->orders);
-    r->company = keptValue(&read, 2, &isNull);
-    r->quantity = keptValue(&read, 3, &isNull);
+    r->company = keptValue(row, 2, &isNull);
+    r->quantity = keptValue(row, 3, &isNull);
 }
 
 /* PKG_ORDEM_COMPRA.QUANTIDADE_PENDENTE(material, empresa): what is still to be received on open
@@ -911,19 +982,17 @@ Datum zavra_quantidade_pendente(PG_FUNCTION_ARGS) {
     ANSWER(sumOrZero(sum));
 }
 
-static void addRequest(HeapTuple row, TupleDesc desc) {
+static void addRequest(const ReadRow* row) {
     bool isNull;
-    ReadRow read;
     MaterialEntry* m;
     OpenRow* r;
-    takeApart(row, desc, &read);
-    m = material(column(&read, 1), true);
+    m = material(column(row, 1), true);
     r = appendChained((void**)&tables.requests, &tables.requestCount, &tables.requestCapacity, sizeof(OpenRow), &m->requests);
-    r->warehouse = keptValue(&read, 2, &r->noWarehouse);
-    r->company = keptValue(&read, 3, &isNull);
-    r->year = keptValue(&read, 4, &isNull);
-    r->number = keptValue(&read, 5, &isNull);
-    r->quantity = keptValue(&read, 6, &isNull);
+    r->warehouse = keptValue(row, 2, &r->noWarehouse);
+    r->company = keptValue(row, 3, &isNull);
+    r->year = keptValue(row, 4, &isNull);
+    r->number = keptValue(row, 5, &isNull);
+    r->quantity = keptValue(row, 6, &isNull);
 }
 
 /* PKG_SOLICITACAO_COMPRA.QUANTIDADE_SOLICITACAO(material, almoxarifado, empresa, data, ano,
