@@ -206,18 +206,22 @@ void _PG_init(void) { RegisterXactCallback(dropTables, NULL); }
 
 /* ---- helpers ---------------------------------------------------------------------------------- */
 
-static Datum numericZero(void) { return DirectFunctionCall1(int4_numeric, Int32GetDatum(0)); }
 static bool numericEqual(Datum a, Datum b) { return DatumGetInt32(DirectFunctionCall2(numeric_cmp, a, b)) == 0; }
-/* A numeric 0 made once, to compare with (answers are made fresh in the caller's memory). */
-static Datum zeroValue(void) {
-    static Datum zero = (Datum)0;
-    if (!zero) {
+/* A whole number as a numeric made once for the session, to compare with and divide by (answers
+ * are copies in the caller's memory). */
+static Datum constantValue(Datum* made, int32 value) {
+    if (!*made) {
         MemoryContext old = MemoryContextSwitchTo(TopMemoryContext);
-        zero = numericZero();
+        *made = DirectFunctionCall1(int4_numeric, Int32GetDatum(value));
         MemoryContextSwitchTo(old);
     }
-    return zero;
+    return *made;
 }
+static Datum zeroValue(void) {
+    static Datum zero = (Datum)0;
+    return constantValue(&zero, 0);
+}
+static Datum numericZero(void) { return datumCopy(zeroValue(), false, -1); }
 /* The sign of a numeric: below, at or above 0. */
 static int signOf(Datum n) { return DatumGetInt32(DirectFunctionCall2(numeric_cmp, n, zeroValue())); }
 /* Whether an argument is 0 ("every company", "every warehouse"); a statement passes the same
@@ -255,8 +259,6 @@ static Datum plus(Datum sum, Datum value) {
 /* The sum as an answer in the caller's memory (0 when nothing was added, as coalesce(sum, 0)). */
 static Datum sumOrZero(Datum sum) { return sum ? datumCopy(sum, false, -1) : numericZero(); }
 
-/* The last instant a truncation was asked for and its answer: a statement passes the same few
- * dates to every call. */
 /* The last instants a date computation was asked for and its answers: a statement passes the same
  * few dates to every call. */
 #define KNOWN_DATES 4
@@ -450,6 +452,9 @@ static int warehouseIndex(Datum code) {
     static int last = -1;
     if (last >= 0 && last < tables.warehouseCount && sameBytes(tables.warehouses[last].code, code))
         return last;
+    for (int i = 0; i < tables.warehouseCount; ++i)
+        if (sameBytes(tables.warehouses[i].code, code))
+            return last = i;
     for (int i = 0; i < tables.warehouseCount; ++i)
         if (numericEqual(tables.warehouses[i].code, code))
             return last = i;
@@ -790,6 +795,7 @@ Datum zavra_entradas(PG_FUNCTION_ARGS) { return periodOfCompany(fcinfo, true); }
 /* CONSUMO_MEDIO(material, data): the exits of the 91 days ending on the date over 13 weeks. */
 PG_FUNCTION_INFO_V1(zavra_consumo_medio);
 Datum zavra_consumo_medio(PG_FUNCTION_ARGS) {
+    static Datum weeks = (Datum)0;
     LedgerFilter f;
     if (anyNull(fcinfo, 0x1))
         return callPlpgsql(fcinfo);
@@ -802,7 +808,7 @@ Datum zavra_consumo_medio(PG_FUNCTION_ARGS) {
     f.anyCompany = true;
     f.company = (Datum)0;
     f.entries = false;
-    ANSWER(divide(sumLedger(PG_GETARG_DATUM(0), &f), DirectFunctionCall1(int4_numeric, Int32GetDatum(13))));
+    ANSWER(divide(sumLedger(PG_GETARG_DATUM(0), &f), constantValue(&weeks, 13)));
 }
 
 /* CONSUMO_MEDIO_PERIODO_MES(material, de, ate, meses): the exits of [de, ate] over the months. */
