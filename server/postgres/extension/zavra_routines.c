@@ -173,10 +173,11 @@ static struct {
     uint64 newest, ledger, orders, requests; /* times each table was read */
 } counts;
 
-/* Drops what was read (the memory context itself stays, empty). */
+/* The block the tables' numerics are being copied into, and the room left in it. */
 static char* keptBlock;
 static Size keptFree;
 
+/* Drops what was read (the memory context itself stays, empty). */
 static void resetTables(void) {
     if (tables.context)
         MemoryContextReset(tables.context);
