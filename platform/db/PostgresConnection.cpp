@@ -375,10 +375,6 @@ StatementResult PostgresConnection::execute(const QString& oracleText, const Par
     return result;
 }
 
-namespace {
-
-} // namespace
-
 // A statement's values as libpq takes them, and the shape it is prepared for: per parameter 'n'
 // (a number, typed numeric), 'b' (bytes) or 'u' (untyped: text, date, null).
 struct PostgresConnection::Bound {
