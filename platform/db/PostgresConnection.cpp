@@ -588,19 +588,26 @@ namespace {
 // "cached plan must not change result type": a table changed under a prepared statement.
 bool planChangedResultType(const PGresult* r) { return field(r, PG_DIAG_SQLSTATE) == "0A000"; }
 
+// How each column's values are read.
+std::vector<Kind> kindsOf(const PGresult* res, Oid oracleDate) {
+    std::vector<Kind> kinds;
+    for (int c = 0; c < PQnfields(res); ++c)
+        kinds.push_back(kindOf(PQftype(res, c), oracleDate));
+    return kinds;
+}
+
 // A result's columns as the module sees them, and how each column's values are read.
 std::vector<Kind> describeColumns(const PGresult* res, const std::vector<std::string>& names, Oid oracleDate,
                                   const std::function<int(Oid, int)>& declaredLength,
                                   std::vector<ResultColumn>& out) {
     const int columns = PQnfields(res);
-    std::vector<Kind> kinds;
+    const std::vector<Kind> kinds = kindsOf(res, oracleDate);
     out.clear();
     for (int c = 0; c < columns; ++c) {
         ResultColumn col;
         col.name = static_cast<int>(names.size()) == columns ? QString::fromStdString(names[c])
                                                               : QString::fromUtf8(PQfname(res, c));
-        kinds.push_back(kindOf(PQftype(res, c), oracleDate));
-        switch (kinds.back()) {
+        switch (kinds[c]) {
         case Kind::Number:
         case Kind::Boolean:
             col.type = Variant::Type::Float;
@@ -685,10 +692,47 @@ void loadRow(const PGresult* res, int i, const std::vector<Kind>& kinds, RowStor
 
 } // namespace
 
+PGresult* PostgresConnection::runPrepared(const std::string& name, const Bound& bound, RowStore* rows) {
+    if (!rows)
+        return PQexecPrepared(m_conn, name.c_str(), bound.count(), bound.pointers.data(), bound.lengths.data(),
+                              bound.formats.data(), 0);
+    // The rows one at a time (libpq's single-row mode) straight into the store: libpq never holds
+    // the whole result beside it.
+    *rows = RowStore();
+    if (PQsendQueryPrepared(m_conn, name.c_str(), bound.count(), bound.pointers.data(), bound.lengths.data(),
+                            bound.formats.data(), 0) != 1 ||
+        PQsetSingleRowMode(m_conn) != 1)
+        return nullptr; // the connection's error
+    Result last;
+    std::vector<Kind> kinds;
+    try {
+        while (Result r{PQgetResult(m_conn)}) {
+            const ExecStatusType status = PQresultStatus(r.get());
+            if (last && PQresultStatus(last.get()) != PGRES_TUPLES_OK)
+                continue; // after an error: only draining
+            if (status == PGRES_SINGLE_TUPLE) {
+                if (kinds.empty()) {
+                    kinds = kindsOf(r.get(), m_oracleDateOid);
+                    *rows = RowStore(static_cast<int>(kinds.size()));
+                }
+                loadRow(r.get(), 0, kinds, *rows);
+            } else {
+                last = std::move(r); // after the last row (with the columns), or the error
+            }
+        }
+    } catch (...) {
+        while (Result(PQgetResult(m_conn)))
+            ;
+        throw;
+    }
+    return last.release();
+}
+
 void PostgresConnection::runStep(Entry& entry, size_t index, const Params& params, StatementResult& result,
                                  bool collect) {
     const SqliteStatementKind kind = entry.kinds[index];
     std::unique_ptr<Bound> bound;
+    RowStore* rows = collect ? &result.rows : nullptr;
 
     // Inside a unit a failed statement must not abandon the caller's transaction.
     const bool guarded = PQtransactionStatus(m_conn) == PQTRANS_INTRANS;
@@ -697,8 +741,7 @@ void PostgresConnection::runStep(Entry& entry, size_t index, const Params& param
     Result r;
     try {
         const std::string name = preparedStep(entry, index, params, bound);
-        r.reset(PQexecPrepared(m_conn, name.c_str(), bound->count(), bound->pointers.data(), bound->lengths.data(),
-                               bound->formats.data(), 0));
+        r.reset(runPrepared(name, *bound, rows));
         ExecStatusType status = PQresultStatus(r.get());
         if (status == PGRES_FATAL_ERROR && planChangedResultType(r.get()) && !isConnectionLost()) {
             // prepare it again once
@@ -707,8 +750,7 @@ void PostgresConnection::runStep(Entry& entry, size_t index, const Params& param
             const std::optional<std::string> again = preparedAgain(entry, index, *bound, name);
             if (!again)
                 fail(r.get(), static_cast<int>(kind), entry.secrets);
-            r.reset(PQexecPrepared(m_conn, again->c_str(), bound->count(), bound->pointers.data(),
-                                   bound->lengths.data(), bound->formats.data(), 0));
+            r.reset(runPrepared(*again, *bound, rows));
             status = PQresultStatus(r.get());
         }
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
@@ -728,26 +770,25 @@ void PostgresConnection::runStep(Entry& entry, size_t index, const Params& param
     if (!collect)
         return;
 
+    // The columns from the result after the last row (the rows are in result.rows already).
     const int columns = PQnfields(res);
-    const int rows = PQntuples(res);
-    const std::vector<Kind> kinds =
-        describeColumns(res, entry.translation.columnNames, m_oracleDateOid,
-                        [this](Oid table, int column) { return declaredLength(table, column); }, result.columns);
-    result.rows = RowStore(columns);
-    for (int i = 0; i < rows; ++i)
-        loadRow(res, i, kinds, result.rows);
+    describeColumns(res, entry.translation.columnNames, m_oracleDateOid,
+                    [this](Oid table, int column) { return declaredLength(table, column); }, result.columns);
+    if (result.rows.columnCount() != columns) // no row
+        result.rows = RowStore(columns);
     result.rows.finishLoading();
+    const int rowCount = result.rows.rowCount();
     // Untyped columns (an expression's text) take the type of their first value, else text; text
     // widths without a declared one are the longest value (a placeholder of 44 blanks is 44 wide).
     for (int c = 0; c < columns; ++c) {
         ResultColumn& col = result.columns[c];
-        for (int i = 0; i < rows && col.type == Variant::Type::Null; ++i)
+        for (int i = 0; i < rowCount && col.type == Variant::Type::Null; ++i)
             col.type = result.rows.typeAt(i, c);
         if (col.type == Variant::Type::Null)
             col.type = Variant::Type::Text;
         if (col.type == Variant::Type::Text && col.size == 0) {
             int longest = 0;
-            for (int i = 0; i < rows; ++i)
+            for (int i = 0; i < rowCount; ++i)
                 longest = std::max(longest, result.rows.textLengthAt(i, c));
             col.size = longest;
         }

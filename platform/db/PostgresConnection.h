@@ -16,9 +16,10 @@
 // parameter no use types, such as ":V IS NULL", as text; one parameter in places of different
 // types, each place as a parameter of its own). Values go as text (an empty text is
 // NULL, numbers in the C locale's shortest exact form, dates 'YYYY-MM-DD HH:MM:SS'), blobs as
-// bytes. Rows are read at once; numbers come back as floats, oracle.date, timestamp and date as
-// date-times, bytea as blobs, the rest as texts (a text of the server's date shape as a date-time,
-// as on the embedded server). A text column's width is its varchar(n) or, as the schema declares
+// bytes. Rows are read one at a time as they arrive (libpq's single-row mode), straight into
+// the result, so libpq never holds a copy of a whole large result. Numbers come back as floats,
+// oracle.date, timestamp and date as date-times, bytea as blobs, the rest as texts (a text of the
+// server's date shape as a date-time, as on the embedded server). A text column's width is its varchar(n) or, as the schema declares
 // VARCHAR2(n), its LEN$<COLUMN>$<n> check; else the longest value.
 //
 // Units of work: BEGIN/COMMIT for the outermost, savepoints inside. PostgreSQL abandons a whole
@@ -42,6 +43,7 @@
 #include <unordered_set>
 
 struct pg_conn;
+struct pg_result;
 
 namespace zavra::db {
 
@@ -99,6 +101,9 @@ private:
     std::shared_ptr<Entry> entryFor(const QString& oracleText);
     void loadCatalog();
     void runStep(Entry& entry, size_t index, const Params& params, StatementResult& result, bool collect);
+    // Runs a prepared statement; with `rows`, reads its rows into them one at a time. The result
+    // after the last row (its columns) or the error; null when the statement could not be sent.
+    struct pg_result* runPrepared(const std::string& name, const Bound& bound, RowStore* rows);
     // The prepared statement's name; nothing when the step was numbered again and must be bound again.
     std::optional<std::string> prepare(Entry& entry, size_t index, const std::string& shape,
                                        const std::vector<unsigned>& types);

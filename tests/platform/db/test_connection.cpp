@@ -261,6 +261,26 @@ TEST_P(ConnectionTest, StreamHandsOverTheRowsExecuteReturns) {
     }
 }
 
+// A query that fails after some of its rows were read fails whole; the connection goes on, inside
+// a unit as well (only the statement is undone).
+TEST_P(ConnectionTest, ExecuteErrorAfterRowsLeavesTheConnectionUsable) {
+    // no ORDER BY: both servers compute each row as they send it
+    const QString failing = QStringLiteral("SELECT CODIGO, 60 / (3 - CODIGO) X FROM GRUPO");
+    EXPECT_EQ(errorOf(*connection, failing), "ORA-01476: o divisor é igual a zero");
+    EXPECT_EQ(connection->execute(QStringLiteral("SELECT CODIGO FROM GRUPO ORDER BY CODIGO"), Params()).rows.rowCount(), 3);
+    {
+        UnitOfWork unit(*connection);
+        connection->execute(QStringLiteral("UPDATE GRUPO SET NOME = 'UM' WHERE CODIGO = 1"), Params());
+        EXPECT_EQ(errorOf(*connection, failing), "ORA-01476: o divisor é igual a zero");
+        connection->execute(QStringLiteral("UPDATE GRUPO SET NOME = 'DOIS' WHERE CODIGO = 2"), Params());
+        unit.commit();
+    }
+    const StatementResult names = connection->execute(QStringLiteral("SELECT NOME FROM GRUPO WHERE CODIGO <= 2 ORDER BY CODIGO"), Params());
+    ASSERT_EQ(names.rows.rowCount(), 2);
+    EXPECT_EQ(names.rows.value(0, 0), Variant(QStringLiteral("UM")));
+    EXPECT_EQ(names.rows.value(1, 0), Variant(QStringLiteral("DOIS")));
+}
+
 // A sink that refuses the rows (a full disk) stops the statement with its own error; the
 // connection then runs the next statement.
 TEST_P(ConnectionTest, StreamStoppedByItsReceiverLeavesTheConnectionUsable) {
