@@ -718,7 +718,9 @@ static Datum callPlpgsql(FunctionCallInfo fcinfo) {
 }
 
 /* True when an argument is NULL (the PL/pgSQL routine answers those); otherwise the numeric
- * arguments (the bits of `numerics`) are given full headers once for the call's comparisons. */
+ * arguments (the bits of `numerics`) are given full headers once for the call's comparisons. The
+ * material's code is left as it came: it is found by its bytes, which a packed header does not
+ * change, and copied when kept. */
 static bool anyNull(FunctionCallInfo fcinfo, unsigned numerics) {
     for (int i = 0; i < fcinfo->nargs; ++i)
         if (PG_ARGISNULL(i))
@@ -744,7 +746,7 @@ Datum zavra_consumo_acumulado(PG_FUNCTION_ARGS) {
     LedgerFilter f;
     text* kind;
     Timestamp month;
-    if (anyNull(fcinfo, 0x3))
+    if (anyNull(fcinfo, 0x1))
         return callPlpgsql(fcinfo);
     kind = PG_GETARG_TEXT_PP(3);
     if (VARSIZE_ANY_EXHDR(kind) != 2 ||
@@ -771,7 +773,7 @@ Datum zavra_consumo_acumulado(PG_FUNCTION_ARGS) {
 /* The exits or receipts of whole days [de, ate] in a company's registered warehouses (0: all). */
 static Datum periodOfCompany(FunctionCallInfo fcinfo, bool entries) {
     LedgerFilter f;
-    if (anyNull(fcinfo, 0x9))
+    if (anyNull(fcinfo, 0x8))
         return callPlpgsql(fcinfo);
     f.from = dayStart(PG_GETARG_TIMESTAMP(1));
     f.before = dayEnd(PG_GETARG_TIMESTAMP(2));
@@ -798,7 +800,7 @@ PG_FUNCTION_INFO_V1(zavra_consumo_medio);
 Datum zavra_consumo_medio(PG_FUNCTION_ARGS) {
     static Datum weeks = (Datum)0;
     LedgerFilter f;
-    if (anyNull(fcinfo, 0x1))
+    if (anyNull(fcinfo, 0x0))
         return callPlpgsql(fcinfo);
     f.from = addInterval(dayStart(PG_GETARG_TIMESTAMP(1)), 0, -90);
     f.before = dayEnd(PG_GETARG_TIMESTAMP(1));
@@ -816,7 +818,7 @@ Datum zavra_consumo_medio(PG_FUNCTION_ARGS) {
 PG_FUNCTION_INFO_V1(zavra_consumo_medio_periodo_mes);
 Datum zavra_consumo_medio_periodo_mes(PG_FUNCTION_ARGS) {
     LedgerFilter f;
-    if (anyNull(fcinfo, 0x9) || signOf(PG_GETARG_DATUM(3)) <= 0)
+    if (anyNull(fcinfo, 0x8) || signOf(PG_GETARG_DATUM(3)) <= 0)
         return callPlpgsql(fcinfo);
     f.from = dayStart(PG_GETARG_TIMESTAMP(1));
     f.before = dayEnd(PG_GETARG_TIMESTAMP(2));
@@ -874,7 +876,7 @@ static bool stockOfCompany(Datum code, Timestamp before, Datum company, Datum* o
 PG_FUNCTION_INFO_V1(zavra_estoque_atual);
 Datum zavra_estoque_atual(PG_FUNCTION_ARGS) {
     Datum stock;
-    if (anyNull(fcinfo, 0x5) || !newestRows() ||
+    if (anyNull(fcinfo, 0x4) || !newestRows() ||
         !stockOfCompany(PG_GETARG_DATUM(0), dayEnd(PG_GETARG_TIMESTAMP(1)), PG_GETARG_DATUM(2), &stock))
         return callPlpgsql(fcinfo);
     ANSWER(stock);
@@ -887,7 +889,7 @@ Datum zavra_estoque_atual_almoxarifado(PG_FUNCTION_ARGS) {
     Timestamp before;
     MaterialEntry* m;
     int w;
-    if (anyNull(fcinfo, 0x3) || !newestRows())
+    if (anyNull(fcinfo, 0x2) || !newestRows())
         return callPlpgsql(fcinfo);
     before = dayEnd(PG_GETARG_TIMESTAMP(2));
     if (isZero(PG_GETARG_DATUM(1))) {
@@ -921,7 +923,7 @@ Datum zavra_custo_medio(PG_FUNCTION_ARGS) {
     MaterialEntry* m;
     Datum positive = (Datum)0, value = (Datum)0;
     const NewestRow* newest = NULL;
-    if (anyNull(fcinfo, 0x5) || !newestRows())
+    if (anyNull(fcinfo, 0x4) || !newestRows())
         return callPlpgsql(fcinfo);
     before = dayEnd(PG_GETARG_TIMESTAMP(1));
     of = isZero(PG_GETARG_DATUM(2)) ? NULL : warehousesOfCompany(PG_GETARG_DATUM(2));
@@ -968,7 +970,7 @@ Datum zavra_quantidade_pendente(PG_FUNCTION_ARGS) {
     MaterialEntry* m;
     Datum sum = (Datum)0;
     bool anyCompany;
-    if (anyNull(fcinfo, 0x3) || !tablesServe())
+    if (anyNull(fcinfo, 0x2) || !tablesServe())
         return callPlpgsql(fcinfo);
     readOnce(&tables.ordersRead, &counts.orders,
              "SELECT I.\"CODIGO_MATERIAL\", O.\"CODIGO_EMPRESA\","
@@ -1011,7 +1013,7 @@ Datum zavra_quantidade_solicitacao(PG_FUNCTION_ARGS) {
     Datum sum = (Datum)0;
     Timestamp before;
     bool anyWarehouse, anyCompany;
-    if (anyNull(fcinfo, 0x37))
+    if (anyNull(fcinfo, 0x36))
         return callPlpgsql(fcinfo);
     before = dayEnd(PG_GETARG_TIMESTAMP(3));
     if (!tablesServe() || (tables.requestsRead && tables.requestsBefore != before))
