@@ -692,40 +692,45 @@ void loadRow(const PGresult* res, int i, const std::vector<Kind>& kinds, RowStor
 
 } // namespace
 
-PGresult* PostgresConnection::runPrepared(const std::string& name, const Bound& bound, RowStore* rows) {
-    if (!rows)
-        return PQexecPrepared(m_conn, name.c_str(), bound.count(), bound.pointers.data(), bound.lengths.data(),
-                              bound.formats.data(), 0);
-    // The rows one at a time (libpq's single-row mode) straight into the store: libpq never holds
-    // the whole result beside it.
-    *rows = RowStore();
+PGresult* PostgresConnection::runRowByRow(const std::string& name, const Bound& bound,
+                                          const std::function<void(const PGresult*)>& row) {
     if (PQsendQueryPrepared(m_conn, name.c_str(), bound.count(), bound.pointers.data(), bound.lengths.data(),
                             bound.formats.data(), 0) != 1 ||
         PQsetSingleRowMode(m_conn) != 1)
         return nullptr; // the connection's error
     Result last;
-    std::vector<Kind> kinds;
     try {
         while (Result r{PQgetResult(m_conn)}) {
-            const ExecStatusType status = PQresultStatus(r.get());
             if (last && PQresultStatus(last.get()) != PGRES_TUPLES_OK)
                 continue; // after an error: only draining
-            if (status == PGRES_SINGLE_TUPLE) {
-                if (kinds.empty()) {
-                    kinds = kindsOf(r.get(), m_oracleDateOid);
-                    *rows = RowStore(static_cast<int>(kinds.size()));
-                }
-                loadRow(r.get(), 0, kinds, *rows);
-            } else {
+            if (PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE)
+                row(r.get());
+            else
                 last = std::move(r); // after the last row (with the columns), or the error
-            }
         }
     } catch (...) {
+        // the receiver refused the row: read what is left, so the connection can run the next statement
         while (Result(PQgetResult(m_conn)))
             ;
         throw;
     }
     return last.release();
+}
+
+PGresult* PostgresConnection::runPrepared(const std::string& name, const Bound& bound, RowStore* rows) {
+    if (!rows)
+        return PQexecPrepared(m_conn, name.c_str(), bound.count(), bound.pointers.data(), bound.lengths.data(),
+                              bound.formats.data(), 0);
+    // Straight into the store: libpq never holds the whole result beside it.
+    *rows = RowStore();
+    std::vector<Kind> kinds;
+    return runRowByRow(name, bound, [&](const PGresult* r) {
+        if (kinds.empty()) {
+            kinds = kindsOf(r, m_oracleDateOid);
+            *rows = RowStore(static_cast<int>(kinds.size()));
+        }
+        loadRow(r, 0, kinds, *rows);
+    });
 }
 
 void PostgresConnection::runStep(Entry& entry, size_t index, const Params& params, StatementResult& result,
@@ -807,8 +812,8 @@ void PostgresConnection::stream(const QString& oracleText, const Params& params,
     std::unique_ptr<Bound> bound;
     std::string name = preparedStep(*entry, 0, params, bound);
 
-    // The rows one at a time as they arrive (libpq's single-row mode), handed over in batches:
-    // neither the whole result nor libpq's copy of it is ever kept.
+    // The rows one at a time as they arrive, handed over in batches: neither the whole result nor
+    // libpq's copy of it is ever kept.
     bool begun = false; // columns handed over
     std::vector<Kind> kinds;
     std::vector<ResultColumn> columns;
@@ -844,44 +849,17 @@ void PostgresConnection::stream(const QString& oracleText, const Params& params,
         batch = RowStore(static_cast<int>(kinds.size()));
     };
     describe();
-    if (PQsendQueryPrepared(m_conn, name.c_str(), bound->count(), bound->pointers.data(), bound->lengths.data(),
-                            bound->formats.data(), 0) != 1 ||
-        PQsetSingleRowMode(m_conn) != 1)
-        fail(nullptr, kind, entry->secrets);
-    Result failure;
-    try {
-        for (;;) {
-            Result r(PQgetResult(m_conn));
-            if (!r)
-                break; // the statement's end
-            switch (PQresultStatus(r.get())) {
-            case PGRES_SINGLE_TUPLE:
-                if (failure)
-                    break; // only draining
-                if (!begun)
-                    begin();
-                loadRow(r.get(), 0, kinds, batch);
-                if (batch.rowCount() >= batchRows)
-                    handOver();
-                break;
-            case PGRES_TUPLES_OK: // after the last row; the columns of an empty result
-                if (!failure && !begun)
-                    begin();
-                break;
-            default:
-                if (!failure)
-                    failure = std::move(r);
-                break;
-            }
-        }
-    } catch (...) {
-        // the sink refused the rows: read what is left, so the connection can run the next statement
-        while (Result(PQgetResult(m_conn)))
-            ;
-        throw;
-    }
-    if (failure || isConnectionLost())
-        fail(failure.get(), kind, entry->secrets);
+    Result last(runRowByRow(name, *bound, [&](const PGresult* r) {
+        if (!begun)
+            begin();
+        loadRow(r, 0, kinds, batch);
+        if (batch.rowCount() >= batchRows)
+            handOver();
+    }));
+    if (PQresultStatus(last.get()) != PGRES_TUPLES_OK || isConnectionLost())
+        fail(last.get(), kind, entry->secrets);
+    if (!begun) // no row: the columns alone
+        begin();
     if (batch.rowCount() > 0)
         handOver();
 }

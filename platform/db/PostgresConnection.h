@@ -36,6 +36,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/TranslationCache.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,8 +102,13 @@ private:
     std::shared_ptr<Entry> entryFor(const QString& oracleText);
     void loadCatalog();
     void runStep(Entry& entry, size_t index, const Params& params, StatementResult& result, bool collect);
-    // Runs a prepared statement; with `rows`, reads its rows into them one at a time. The result
-    // after the last row (its columns) or the error; null when the statement could not be sent.
+    // Runs a prepared statement reading its rows one at a time as they arrive (libpq's single-row
+    // mode), each handed to `row` (an exception from it drains the rest, then goes on up). Returns the
+    // result after the last row (its columns) or the error; null when the statement could not be sent.
+    struct pg_result* runRowByRow(const std::string& name, const Bound& bound,
+                                  const std::function<void(const struct pg_result*)>& row);
+    // Runs a prepared statement; with `rows`, its rows go into them one at a time. Returns as
+    // runRowByRow().
     struct pg_result* runPrepared(const std::string& name, const Bound& bound, RowStore* rows);
     // The prepared statement's name; nothing when the step was numbered again and must be bound again.
     std::optional<std::string> prepare(Entry& entry, size_t index, const std::string& shape,

@@ -158,6 +158,8 @@ typedef struct Tables {
 
     int32 lastMaterial;          /* the entry asked for last, + 1 (0: none) */
     Datum lastKept[8];           /* the last value kept of each column of the table being read */
+    char* keptBlock;             /* the block the numerics read are copied into, and its room left */
+    Size keptFree;
     bool* companyOf;             /* warehousesOfCompany's answer for companyOfFor */
     int companyOfCount;
     Datum companyOfFor;
@@ -173,16 +175,10 @@ static struct {
     uint64 newest, ledger, orders, requests; /* times each table was read */
 } counts;
 
-/* The block the tables' numerics are being copied into, and the room left in it. */
-static char* keptBlock;
-static Size keptFree;
-
 /* Drops what was read (the memory context itself stays, empty). */
 static void resetTables(void) {
     if (tables.context)
         MemoryContextReset(tables.context);
-    keptBlock = NULL;
-    keptFree = 0;
     memset(((char*)&tables) + sizeof(MemoryContext), 0, sizeof(tables) - sizeof(MemoryContext));
 }
 
@@ -389,15 +385,15 @@ static Datum keptShared(Datum value, Datum* lastOfColumn) {
         return *lastOfColumn = kept(value);
     size = VARSIZE_ANY_EXHDR(v);
     room = MAXALIGN(VARHDRSZ + size);
-    if (room > keptFree) {
-        keptBlock = MemoryContextAlloc(tables.context, KEPT_BLOCK);
-        keptFree = KEPT_BLOCK;
+    if (room > tables.keptFree) {
+        tables.keptBlock = MemoryContextAlloc(tables.context, KEPT_BLOCK);
+        tables.keptFree = KEPT_BLOCK;
     }
-    copy = (struct varlena*)keptBlock;
+    copy = (struct varlena*)tables.keptBlock;
     SET_VARSIZE(copy, VARHDRSZ + size);
     memcpy(VARDATA(copy), VARDATA_ANY(v), size);
-    keptBlock += room;
-    keptFree -= room;
+    tables.keptBlock += room;
+    tables.keptFree -= room;
     return *lastOfColumn = PointerGetDatum(copy);
 }
 
