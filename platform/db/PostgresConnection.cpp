@@ -126,6 +126,7 @@ std::string trimmed(std::string s) {
 // One statement text: its translation and, per step, the prepared statements by shape of values.
 struct PostgresConnection::Entry : TranslationEntry {
     std::vector<std::unordered_map<std::string, std::string>> prepared; // per step: shape -> name
+    std::optional<CallEffect> effect; // once the database's part of the purity is known
 
     explicit Entry(sql::Translation t) : TranslationEntry(std::move(t)), prepared(translation.statements.size()) {}
     std::vector<std::string> preparedNames() const {
@@ -206,6 +207,8 @@ PostgresConnection::PostgresConnection(const Options& options) : m_options(optio
         if (m_options.readOnly)
             command("SET default_transaction_read_only = on");
         loadCatalog();
+        for (const PostgresExtension& extension : postgresExtensions())
+            m_purity.pureRoutines.insert(extension.pureRoutines.begin(), extension.pureRoutines.end());
     } catch (...) {
         m_cache.clear();
         PQfinish(m_conn);
@@ -229,6 +232,117 @@ void PostgresConnection::checkConnected() const {
 void PostgresConnection::forgetSessionState() {
     // The server's session is gone, with its prepared statements.
     m_cache.clear();
+    m_results.clear();
+}
+
+CallEffect PostgresConnection::effectOf(Entry& entry) {
+    if (entry.effect)
+        return *entry.effect;
+    CallEffect effect = CallEffect::Pure;
+    for (size_t i = 0; i < entry.translation.statements.size() && effect != CallEffect::Changes; ++i) {
+        const sql::TranslatedStatement& st = entry.translation.statements[i];
+        const CallEffect e = entry.kinds[i] == SqliteStatementKind::Query && st.returnsRows
+                                 ? postgresCallEffect(st.sql, m_purity)
+                                 : CallEffect::Changes;
+        effect = std::max(effect, e);
+    }
+    if (m_purityLoaded)
+        entry.effect = effect;
+    return effect;
+}
+
+bool PostgresConnection::keepsResults(Entry& entry) {
+    if (!m_options.resultCache || !mayKeepResults(entry.translation) || PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        return false; // inside a transaction its own uncommitted changes are seen
+    if (!m_purityLoaded)
+        loadPurity();
+    return !m_counterQuery.empty() && effectOf(entry) == CallEffect::Pure;
+}
+
+std::optional<ResultCache::Version> PostgresConnection::version() {
+    if (m_counterQuery.empty() || isConnectionLost())
+        return std::nullopt;
+    // Outside a transaction: a snapshot of its own, which sees every commit made so far.
+    Result r(PQexec(m_conn, m_counterQuery.c_str()));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1 || PQnfields(r.get()) != 1 ||
+        PQgetisnull(r.get(), 0, 0))
+        return std::nullopt;
+    return ResultCache::Version{std::atoll(PQgetvalue(r.get(), 0, 0)), 0};
+}
+
+void PostgresConnection::loadPurity() {
+    m_purityLoaded = true;
+    m_counterQuery.clear();
+    m_purity.uncounted.clear();
+    m_purity.readingRoutines.clear();
+    std::optional<PostgresChangeCounter> counter;
+    try {
+        for (const PostgresExtension& extension : postgresExtensions())
+            if (extension.changeCounter && (counter = extension.changeCounter(m_conn)))
+                break;
+    } catch (const DatabaseError&) { // cannot tell: nothing is kept
+        counter.reset();
+    }
+    if (!counter)
+        return;
+    auto uncount = [this](const std::string& schema, const std::string& name) {
+        m_purity.uncounted.insert(schema + "." + name);
+        m_purity.uncounted.insert(name);
+    };
+    for (const std::string& table : counter->uncountedTables) {
+        const size_t dot = table.find('.');
+        if (dot != std::string::npos)
+            uncount(table.substr(0, dot), table.substr(dot + 1));
+    }
+    // What else a statement may name: relations the search path finds, views (by what their
+    // definitions call and read), and other schemas.
+    const std::string sql =
+        std::string("SELECT n.nspname, c.relname, c.relkind::text, n.nspname IN (") + kSchemas +
+        "), CASE WHEN c.relkind = 'v' THEN pg_get_viewdef(c.oid) END FROM pg_class c JOIN pg_namespace n"
+        " ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND n.nspname IN (" + kSchemas +
+        ", 'oracle', 'public') UNION ALL SELECT nspname, '', 's', false, NULL FROM pg_namespace WHERE nspname NOT IN (" +
+        kSchemas + ", 'oracle', 'public', 'pg_catalog', 'information_schema') AND nspname NOT LIKE 'pg\\_%'";
+    Result r(PQexec(m_conn, sql.c_str()));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        return;
+    struct View {
+        std::string schema, name, definition;
+    };
+    std::vector<View> views;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        const std::string schema = PQgetvalue(r.get(), i, 0), name = PQgetvalue(r.get(), i, 1);
+        const char kind = *PQgetvalue(r.get(), i, 2);
+        const bool ours = *PQgetvalue(r.get(), i, 3) == 't';
+        if (kind == 's')
+            m_purity.uncounted.insert(schema);
+        else if (kind == 'v')
+            views.push_back({schema, name, PQgetvalue(r.get(), i, 4)});
+        else if (!ours || kind == 'm' || kind == 'f') // counted: the server's own tables
+            uncount(schema, name);
+    }
+    // The server's routines that cannot change anything (stable or immutable).
+    Result readers(PQexec(m_conn, (std::string("SELECT n.nspname || '.' || p.proname FROM pg_proc p JOIN pg_namespace n"
+                                               " ON n.oid = p.pronamespace WHERE n.nspname IN (") +
+                                   kSchemas + ") GROUP BY 1 HAVING bool_and(p.provolatile IN ('s', 'i'))")
+                                      .c_str()));
+    if (PQresultStatus(readers.get()) != PGRES_TUPLES_OK)
+        return;
+    for (int i = 0; i < PQntuples(readers.get()); ++i)
+        m_purity.readingRoutines.insert(PQgetvalue(readers.get(), i, 0));
+    // A view is counted when it calls only pure functions and reads only counted relations.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (auto it = views.begin(); it != views.end();) {
+            if (postgresCallEffect(it->definition, m_purity) != CallEffect::Pure) {
+                uncount(it->schema, it->name);
+                it = views.erase(it);
+                changed = true;
+            } else {
+                ++it;
+            }
+        }
+    }
+    m_counterQuery = counter->query;
 }
 
 void PostgresConnection::fail(const void* result, int kind, const std::vector<std::string>& secrets) {
@@ -300,6 +414,8 @@ int PostgresConnection::declaredLength(unsigned table, int column) {
 void PostgresConnection::refreshCatalog() {
     checkConnected();
     m_lengths.clear();
+    m_results.clear();
+    m_purityLoaded = false; // views or the counter may have changed
     std::vector<std::string> names;
     for (const auto& [text, entry] : m_cache.entries())
         for (std::string& n : entry->preparedNames())
@@ -353,6 +469,21 @@ StatementResult PostgresConnection::execute(const QString& oracleText, const Par
     const int rowsStep = entry->rowsStep();
     result.returnsRows = rowsStep >= 0;
 
+    // A query that may be kept: answered from the kept results while the database is as it was.
+    if (effectOf(*entry) == CallEffect::Changes)
+        m_results.clear();
+    std::string key;
+    std::optional<ResultCache::Version> before;
+    if (keepsResults(*entry) && (before = version())) {
+        key = oracleText.toStdString();
+        for (const auto& p : steps[0].params)
+            appendKeyValue(key, params.find(QString::fromStdString(p.name))->value());
+        if (const StatementResult* kept = m_results.find(key, *before)) {
+            ++m_resultHits;
+            return *kept;
+        }
+    }
+
     struct Forget { // a statement with a secret is not kept: nor are its prepared statements
         PostgresConnection& c;
         const Entry& e;
@@ -372,6 +503,9 @@ StatementResult PostgresConnection::execute(const QString& oracleText, const Par
     // A CREATE or DROP may have added or removed routines: read them before the next translation.
     if (std::find(entry->kinds.begin(), entry->kinds.end(), SqliteStatementKind::Other) != entry->kinds.end())
         m_catalogStale = true;
+    // Kept only when nothing changed while it ran: the result then is the database at `before`.
+    if (before && version() == before)
+        m_results.store(key, *before, result);
     return result;
 }
 
@@ -807,6 +941,8 @@ void PostgresConnection::stream(const QString& oracleText, const Params& params,
     if (entry->translation.statements.size() != 1 || entry->rowsStep() != 0 || entry->isSecret() ||
         PQtransactionStatus(m_conn) != PQTRANS_IDLE)
         return Connection::stream(oracleText, params, batchRows, sink);
+    if (effectOf(*entry) == CallEffect::Changes)
+        m_results.clear();
     entry->requireValues(params);
     const int kind = static_cast<int>(entry->kinds[0]);
     std::unique_ptr<Bound> bound;

@@ -27,13 +27,18 @@
 // its own, so a failed statement undoes only itself and the caller may go on in the same unit, as
 // on the embedded server.
 //
+// Results: outside a unit, a query that calls only pure functions (ResultCache.h,
+// postgresCallEffect) is kept with the database's change counter as it read before the query
+// (PostgresExtension::changeCounter), and a later run with the same text and values is answered
+// from it while the counter has not moved; a database without the counter keeps nothing. A query
+// that may change the session (an unknown function) and any other statement drop what is kept.
+//
 // A connection lost mid-statement fails it with ORA-03113 and every later statement with
-// ORA-03114; the object stays safe to close. The result cache of the embedded server is not kept
-// here (the server has its own buffers; a company server is shared, so another session's commit
-// cannot be seen cheaply).
+// ORA-03114; the object stays safe to close.
 //
 // Owned by whoever opens it; one thread at a time.
 #include "platform/db/Connection.h"
+#include "platform/db/ResultCache.h"
 #include "platform/db/TranslationCache.h"
 
 #include <functional>
@@ -55,6 +60,7 @@ public:
                                    // not kept after connecting (it may hold the password)
         bool readOnly = false;     // every transaction read-only
         int lockTimeoutMs = 10000; // how long a statement waits for another session's lock (0: for ever)
+        bool resultCache = true;   // keep results of repeated queries (off to time the statements)
     };
 
     // Connects and prepares the session; throws DatabaseError (ORA-12154 when the server cannot
@@ -96,6 +102,13 @@ public:
     // Past this many distinct statement texts the least recently used are dropped.
     static constexpr size_t cacheLimit = TranslationCache<TranslationEntry>::kLimit;
 
+    // Results kept: at most this many, within this many bytes (as the embedded server's).
+    static constexpr size_t resultLimit = 4;
+    static constexpr size_t resultBudgetBytes = size_t(64) << 20;
+    // How many executes were answered from the kept results.
+    int resultCacheHits() const { return m_resultHits; }
+    void clearResultCache() { m_results.clear(); }
+
 private:
     struct Entry;
     struct Bound;
@@ -123,6 +136,15 @@ private:
     void checkConnected() const;
     int declaredLength(unsigned table, int column);
     void forgetSessionState();
+    // What the statement does to the kept results (every step; a step that is not a query: Changes).
+    CallEffect effectOf(Entry& entry);
+    // True when the statement's result may be kept now: a pure query outside a unit, on a database
+    // with a change counter.
+    bool keepsResults(Entry& entry);
+    // The change counter now; nothing when it cannot be read.
+    std::optional<ResultCache::Version> version();
+    // The database's change counter and what it does not count, read on first need.
+    void loadPurity();
 
     Options m_options;
     pg_conn* m_conn = nullptr;
@@ -135,6 +157,11 @@ private:
     TranslationCache<Entry> m_cache;
     quint64 m_statementNames = 0;
     std::vector<bool> m_units; // per open unit: true when it began the transaction
+    PostgresPurity m_purity;   // the extensions' pure routines; the database's part once loaded
+    bool m_purityLoaded = false;
+    std::string m_counterQuery; // empty: the database has no change counter
+    ResultCache m_results{resultLimit, resultBudgetBytes};
+    int m_resultHits = 0;
 };
 
 } // namespace zavra::db

@@ -9,6 +9,8 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cctype>
+#include <vector>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -134,6 +136,238 @@ int pureFunctionAuthorizer(void* pure, int action, const char* arg1, const char*
     else if (action == SQLITE_READ && arg1 && std::strncmp(sql::upperAscii(arg1).c_str(), "PRAGMA_", 7) == 0)
         flag = false; // the table-valued pragmas report the connection's state
     return SQLITE_OK;
+}
+
+namespace {
+
+// PostgreSQL's built-in functions (and orafce's Oracle ones) whose result depends on their
+// arguments, and for aggregates and window functions on the rows, alone; lower case.
+constexpr const char* kPostgresPure[] = {
+    "abs",        "add_months",   "array_agg",  "avg",         "bool_and",   "bool_or",     "btrim",
+    "cast",       "ceil",         "ceiling",    "char_length", "character_length", "coalesce", "concat",
+    "concat_ws",  "count",        "date_part",  "decode",      "dense_rank", "div",         "every",
+    "exp",        "extract",      "first_value", "floor",      "greatest",   "initcap",     "instr",
+    "lag",        "last_day",     "last_value", "lead",        "least",      "left",        "length",
+    "ln",         "log",          "lower",      "lpad",        "ltrim",      "max",         "min",
+    "mod",        "months_between", "nth_value", "ntile",      "nullif",     "numeric",     "nvl",
+    "nvl2",       "octet_length", "percent_rank", "position",  "power",      "rank",        "repeat",
+    "replace",    "reverse",      "right",      "round",       "row_number", "rpad",        "rtrim",
+    "sign",       "sqrt",         "stddev",     "string_agg",  "strpos",     "substr",      "substring",
+    "sum",        "to_char",      "to_date",    "to_number",   "translate",  "trim",        "trunc",
+    "upper",      "variance",
+};
+// Functions and words that read the clock or the session: a statement using them is not kept, and
+// changes nothing. (session_user is the connection's login, which never changes: pure.)
+constexpr const char* kPostgresReaders[] = {
+    "clock_timestamp", "current_catalog", "current_date",   "current_role",      "current_schema",
+    "current_setting", "current_time",    "current_timestamp", "current_user",   "localtime",
+    "localtimestamp",  "now",             "pg_backend_pid", "random",            "statement_timestamp",
+    "sysdate",         "systimestamp",    "timeofday",      "transaction_timestamp", "user",
+};
+// Words that may stand before an opening bracket without calling a function.
+constexpr const char* kPostgresKeywords[] = {
+    "all",    "and",    "any",      "array",  "as",       "between", "by",     "case",   "distinct",
+    "else",   "end",    "escape",   "except", "exists",   "filter",  "from",   "group",  "having",
+    "ilike",  "in",     "intersect", "into",  "is",       "join",    "lateral", "like",  "limit",
+    "not",    "offset", "on",       "or",     "order",    "over",    "partition", "range", "recursive",
+    "returning", "row", "rows",     "select", "set",      "some",    "table",  "then",   "union",
+    "using",  "values", "when",     "where",  "with",     "within",
+};
+
+bool listed(const char* const* begin, const char* const* end, const std::string& lower) {
+    return std::any_of(begin, end, [&](const char* w) { return lower == w; });
+}
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// One name of a dotted chain: as written when quoted, folded to lower case when not.
+struct NamePart {
+    std::string text;
+    bool quoted = false;
+};
+
+} // namespace
+
+CallEffect postgresCallEffect(std::string_view text, const PostgresPurity& purity) {
+    CallEffect effect = CallEffect::Pure;
+    auto worst = [&effect](CallEffect e) {
+        if (static_cast<int>(e) > static_cast<int>(effect))
+            effect = e;
+    };
+    const size_t n = text.size();
+    size_t i = 0;
+    std::vector<NamePart> chain; // the dotted name being read
+    bool afterCast = false;      // the chain is the type of a "::" cast
+    std::string previousWord;    // the unquoted word before the chain, lower case
+    auto skipSpace = [&] {
+        for (;;) {
+            while (i < n && std::isspace(static_cast<unsigned char>(text[i])))
+                ++i;
+            if (i + 1 < n && text[i] == '-' && text[i + 1] == '-') {
+                while (i < n && text[i] != '\n')
+                    ++i;
+            } else if (i + 1 < n && text[i] == '/' && text[i + 1] == '*') {
+                const size_t close = text.find("*/", i + 2);
+                i = close == std::string_view::npos ? n : close + 2;
+            } else {
+                return;
+            }
+        }
+    };
+    auto skipString = [&](bool backslashes) { // text[i] is the opening quote
+        for (++i; i < n; ++i) {
+            if (backslashes && text[i] == '\\') {
+                ++i;
+            } else if (text[i] == '\'') {
+                if (i + 1 < n && text[i + 1] == '\'')
+                    ++i;
+                else {
+                    ++i;
+                    return;
+                }
+            }
+        }
+    };
+    auto readPart = [&](NamePart& part) { // at a name: reads it
+        if (text[i] == '"') {
+            part.quoted = true;
+            part.text.clear();
+            for (++i; i < n; ++i) {
+                if (text[i] == '"') {
+                    if (i + 1 < n && text[i + 1] == '"') {
+                        part.text += '"';
+                        ++i;
+                    } else {
+                        ++i;
+                        break;
+                    }
+                } else {
+                    part.text += text[i];
+                }
+            }
+            return;
+        }
+        const size_t start = i;
+        while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_' || text[i] == '$' ||
+                         static_cast<unsigned char>(text[i]) >= 0x80))
+            ++i;
+        part.quoted = false;
+        part.text = lowerAscii(std::string(text.substr(start, i - start)));
+    };
+    auto isNameStart = [&](size_t at) {
+        if (at >= n)
+            return false;
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        return c == '"' || std::isalpha(c) || c == '_' || c >= 0x80;
+    };
+
+    while (i < n) {
+        skipSpace();
+        if (i >= n)
+            break;
+        const char c = text[i];
+        if (c == '\'') {
+            skipString(false);
+            previousWord.clear();
+            continue;
+        }
+        if ((c == 'e' || c == 'E') && i + 1 < n && text[i + 1] == '\'') {
+            ++i;
+            skipString(true);
+            previousWord.clear();
+            continue;
+        }
+        if (c == '$' && i + 1 < n && !std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+            // a dollar-quoted text: $tag$ ... $tag$
+            const size_t close = text.find('$', i + 1);
+            if (close == std::string_view::npos)
+                return CallEffect::Changes;
+            const std::string_view tag = text.substr(i, close - i + 1);
+            const size_t end = text.find(tag, close + 1);
+            i = end == std::string_view::npos ? n : end + tag.size();
+            previousWord.clear();
+            continue;
+        }
+        if (c == ':' && i + 1 < n && text[i + 1] == ':') {
+            i += 2;
+            afterCast = true;
+            continue;
+        }
+        if (!isNameStart(i)) {
+            ++i;
+            afterCast = false;
+            previousWord.clear();
+            continue;
+        }
+        chain.clear();
+        for (;;) {
+            NamePart part;
+            readPart(part);
+            chain.push_back(std::move(part));
+            const size_t after = i;
+            skipSpace();
+            if (i < n && text[i] == '.') {
+                ++i;
+                skipSpace();
+                if (isNameStart(i))
+                    continue;
+            }
+            i = after;
+            break;
+        }
+        skipSpace();
+        const bool call = i < n && text[i] == '(';
+        const bool type = afterCast || (call && previousWord == "as");
+        afterCast = false;
+        const NamePart& first = chain.front();
+        const NamePart& last = chain.back();
+        previousWord = chain.size() == 1 && !first.quoted ? first.text : std::string();
+        if (type)
+            continue;
+        if (call) {
+            if (chain.size() == 1 && !first.quoted) {
+                if (listed(std::begin(kPostgresKeywords), std::end(kPostgresKeywords), first.text) ||
+                    listed(std::begin(kPostgresPure), std::end(kPostgresPure), first.text))
+                    continue;
+                worst(listed(std::begin(kPostgresReaders), std::end(kPostgresReaders), first.text) ? CallEffect::Reads
+                                                                                                  : CallEffect::Changes);
+            } else if (chain.size() == 2) {
+                const bool builtinSchema =
+                    !first.quoted && (first.text == "oracle" || first.text == "pg_catalog");
+                if (builtinSchema && listed(std::begin(kPostgresPure), std::end(kPostgresPure), last.text))
+                    continue;
+                const std::string routine = first.text + "." + last.text;
+                if (purity.pureRoutines.count(routine))
+                    continue;
+                worst((builtinSchema && listed(std::begin(kPostgresReaders), std::end(kPostgresReaders), last.text)) ||
+                              purity.readingRoutines.count(routine)
+                          ? CallEffect::Reads
+                          : CallEffect::Changes);
+            } else {
+                worst(CallEffect::Changes);
+            }
+            continue;
+        }
+        // A name read: a change of rows, the clock or the session, a view that reads them, or a
+        // relation outside what the change counter counts.
+        if (chain.size() == 1 && !first.quoted &&
+            (first.text == "insert" || first.text == "update" || first.text == "delete" || first.text == "merge"))
+            worst(CallEffect::Changes);
+        else if (chain.size() == 1 && !first.quoted &&
+            listed(std::begin(kPostgresReaders), std::end(kPostgresReaders), first.text))
+            worst(CallEffect::Reads);
+        else if (first.text.rfind("pg_", 0) == 0 || first.text == "information_schema")
+            worst(CallEffect::Reads);
+        else if (purity.uncounted.count(first.text) ||
+                 (chain.size() >= 2 && purity.uncounted.count(first.text + "." + chain[1].text)))
+            worst(CallEffect::Reads);
+    }
+    return effect;
 }
 
 } // namespace zavra::db

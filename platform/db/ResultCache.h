@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <list>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace zavra::db {
 
@@ -78,5 +80,29 @@ bool isPureFunction(const char* name);
 // statement being prepared calls a function that is not pure or runs a PRAGMA. Never denies.
 int pureFunctionAuthorizer(void* pure, int action, const char* arg1, const char* arg2, const char* database,
                            const char* trigger);
+
+// On PostgreSQL, what a statement does as far as a connection's kept results are concerned, read
+// from the functions it calls and the names it reads. Pure: nothing but the database's counted
+// tables and functions of its arguments (it may be kept). Reads: also the clock, the session, or a
+// relation the change counter does not count (not kept; the kept results stay). Changes: a call
+// of anything else, which may change the session (the kept results are dropped).
+enum class CallEffect { Pure = 0, Reads = 1, Changes = 2 };
+
+struct PostgresPurity {
+    // Routines whose result depends on their arguments and the tables alone, "SCHEMA.NAME" as
+    // pg_proc spells them ("ZAVRA_MAT.ESTOQUE_ATUAL", "ZAVRA.last_day").
+    std::unordered_set<std::string> pureRoutines;
+    // Routines that read but cannot change anything (stable or immutable, every overload), as
+    // pureRoutines: a query calling them is not kept and leaves the kept results.
+    std::unordered_set<std::string> readingRoutines;
+    // What the change counter does not see: relations as "SCHEMA.NAME" and "NAME" (tables without
+    // the counter, views reading the clock or the session, materialized views), and schemas
+    // outside the server's (their first name).
+    std::unordered_set<std::string> uncounted;
+};
+
+// The effect of one statement in PostgreSQL's dialect (a query; the caller treats any other
+// statement as Changes). Unknown functions count as Changes: never kept, never wrong.
+CallEffect postgresCallEffect(std::string_view text, const PostgresPurity& purity);
 
 } // namespace zavra::db

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace zavra::server::postgres {
@@ -176,8 +177,10 @@ std::string grantsDdl() {
         ddl += "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA " + quotedName(schema) + " TO " + quotedName(kGroupRole) + ";\n";
     }
     // The role hashes are read by SET_ROLE alone; the per-session rows through their views alone.
+    // The change counter is written by its trigger alone and read through VERSAO_DADOS().
     ddl += "REVOKE ALL ON \"ZAVRA\".\"PAPEL\", \"ZAVRA\".\"ZAVRA_SESSION_LINHAS\","
-           " \"ZAVRA_FIS\".\"INCONSISTENCIA_CONTABILIZACAO_LINHAS\" FROM " + quotedName(kGroupRole) + ";\n";
+           " \"ZAVRA_FIS\".\"INCONSISTENCIA_CONTABILIZACAO_LINHAS\", \"ZAVRA\".\"ALTERACAO_DADOS\" FROM " +
+           quotedName(kGroupRole) + ";\n";
     ddl += "GRANT USAGE, SELECT ON SEQUENCE \"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\" TO " + quotedName(kGroupRole) + ";\n";
     return ddl;
 }
@@ -233,6 +236,14 @@ bool hasCompiledRoutines(pg_conn* c) {
                        " IS NOT NULL");
     return std::string(PQgetvalue(r.get(), 0, 0)) == "t";
 }
+
+// The tables of the six schemas the change counter does not count: without its trigger, or with
+// the trigger not enabled always.
+const char* const kUncountedTables =
+    "SELECT n.nspname || '.' || c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+    " WHERE c.relkind IN ('r', 'p') AND n.nspname IN ('ZAVRA', 'ZAVRA_MAT', 'ZAVRA_FIS', 'ZAVRA_GER', 'ZAVRA_RH',"
+    " 'ZAVRA_MAN') AND NOT EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid"
+    " AND g.tgname = 'ALTERACAO_DADOS' AND g.tgenabled = 'A') ORDER BY 1";
 
 // The part of routines.sql between its markers "-- @NAME-BEGIN" and "-- @NAME-END".
 std::string routinesPart(const std::string& name) {
@@ -341,6 +352,17 @@ std::vector<std::string> check(pg_conn* c) {
     if (compiled)
         relationProblems("ZAVRA_MAT", "ULTIMO_SALDO_ESTOQUE", "r", "tabela",
                          {"CODIGO_MATERIAL", "CODIGO_ALMOXARIFADO", "DATA_SALDO", "SALDO", "CUSTO_MEDIO"});
+    // The change counter (a server installed before it works without, until zavra-db check adds
+    // it): where it exists, every table of the six schemas but the per-session rows counts.
+    if (kinds.count("ZAVRA.ALTERACAO_DADOS/r")) {
+        Result uncounted = exec(c, kUncountedTables);
+        for (int i = 0; i < PQntuples(uncounted.get()); ++i) {
+            const std::string name = PQgetvalue(uncounted.get(), i, 0);
+            if (name != "ZAVRA.ALTERACAO_DADOS" && name != "ZAVRA.ZAVRA_SESSION_LINHAS" &&
+                name != "ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO_LINHAS")
+                out.push_back("gatilho ALTERACAO_DADOS ausente ou desligado na tabela " + name);
+        }
+    }
     if (!kinds.count("ZAVRA_MAT.SQ_SOLICITACAO_COMPRA/S"))
         out.push_back("seqüência ZAVRA_MAT.SQ_SOLICITACAO_COMPRA ausente");
 
@@ -396,10 +418,13 @@ std::vector<std::string> upgrade(pg_conn* c) {
     Result missing = exec(c, "SELECT to_regnamespace('\"ZAVRA_MAT\"') IS NOT NULL"
                              " AND to_regclass('\"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"') IS NULL,"
                              " to_regnamespace('\"ZAVRA\"') IS NOT NULL"
-                             " AND to_regprocedure('\"ZAVRA\".last_day(oracle.date)') IS NULL");
+                             " AND to_regprocedure('\"ZAVRA\".last_day(oracle.date)') IS NULL,"
+                             " to_regnamespace('\"ZAVRA\"') IS NOT NULL"
+                             " AND to_regclass('\"ZAVRA\".\"ALTERACAO_DADOS\"') IS NULL");
     const bool newestBalances = std::string(PQgetvalue(missing.get(), 0, 0)) == "t";
     const bool lastDay = std::string(PQgetvalue(missing.get(), 0, 1)) == "t";
-    if (!newestBalances && !lastDay)
+    const bool changeCounter = std::string(PQgetvalue(missing.get(), 0, 2)) == "t";
+    if (!newestBalances && !lastDay && !changeCounter)
         return done;
     exec(c, "BEGIN");
     try {
@@ -415,6 +440,13 @@ std::vector<std::string> upgrade(pg_conn* c) {
             exec(c, routinesPart("LAST-DAY"));
             exec(c, "GRANT EXECUTE ON FUNCTION \"ZAVRA\".last_day(oracle.date) TO " + quotedName(kGroupRole));
         }
+        if (newestBalances && !changeCounter) // their table counts too
+            exec(c, "DO $$ BEGIN IF to_regprocedure('\"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"()') IS NOT NULL THEN"
+                    " PERFORM \"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"(); END IF; END $$");
+        if (changeCounter) { // after the newest balances: their table is counted too
+            exec(c, routinesPart("CHANGE-COUNTER"));
+            exec(c, "GRANT EXECUTE ON FUNCTION \"ZAVRA\".\"VERSAO_DADOS\"() TO " + quotedName(kGroupRole));
+        }
         exec(c, "COMMIT");
     } catch (...) {
         PQclear(PQexec(c, "ROLLBACK"));
@@ -424,6 +456,8 @@ std::vector<std::string> upgrade(pg_conn* c) {
         done.push_back("tabela ZAVRA_MAT.ULTIMO_SALDO_ESTOQUE criada e preenchida a partir do razão de estoque");
     if (lastDay)
         done.push_back("função ZAVRA.last_day(oracle.date) criada");
+    if (changeCounter)
+        done.push_back("contador de alterações ZAVRA.ALTERACAO_DADOS criado, com o seu gatilho em cada tabela");
     return done;
 }
 
@@ -456,10 +490,37 @@ void prepareSession(pg_conn* c, const db::PostgresSessionInfo&) {
             " PERFORM \"ZAVRA\".\"PREPARA_SESSAO\"(); END IF; END $$");
 }
 
+namespace {
+
+std::optional<db::PostgresChangeCounter> changeCounter(pg_conn* c) {
+    Result has = exec(c, "SELECT to_regprocedure('\"ZAVRA\".\"VERSAO_DADOS\"()') IS NOT NULL");
+    if (std::string(PQgetvalue(has.get(), 0, 0)) != "t")
+        return std::nullopt;
+    db::PostgresChangeCounter counter;
+    counter.query = "SELECT \"ZAVRA\".\"VERSAO_DADOS\"()";
+    // The tables whose trigger is missing or not enabled always (the per-session rows, the
+    // counter's own table, a table added since).
+    Result tables = exec(c, kUncountedTables);
+    for (int i = 0; i < PQntuples(tables.get()); ++i)
+        counter.uncountedTables.emplace_back(PQgetvalue(tables.get(), i, 0));
+    return counter;
+}
+
+} // namespace
+
 void registerSessionHook() {
     db::PostgresExtension extension;
     extension.name = "zavra-server";
     extension.prepareSession = prepareSession;
+    // The stock and purchasing routines read only their arguments and the tables (as on the file).
+    for (const std::string& name : routineNames())
+        if (name.rfind("ZAVRA_MAT.", 0) == 0) {
+            std::string pgName = routineName(name);
+            pgName.erase(std::remove(pgName.begin(), pgName.end(), '"'), pgName.end());
+            extension.pureRoutines.push_back(pgName);
+        }
+    extension.pureRoutines.emplace_back("ZAVRA.last_day");
+    extension.changeCounter = changeCounter;
     db::registerPostgresExtension(std::move(extension));
 }
 

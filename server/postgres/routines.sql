@@ -710,3 +710,96 @@ BEGIN
   PERFORM "ZAVRA_FIS"."GUARDA_PENDENCIA$"(NULL, NULL, NULL, NULL, NULL, NULL);
 END
 $f$;
+
+-- @CHANGE-COUNTER-BEGIN (zavra-db check adds this part to a server installed without it)
+-- ---- the database's change counter ------------------------------------------------------------
+-- Every statement that writes a table of the six schemas (the per-session rows aside) adds a row
+-- to ALTERACAO_DADOS, through a statement-level trigger enabled ALWAYS (a load in replica mode
+-- counts too). VERSAO_DADOS() is the sum of PESO a session sees: it grows with every change it
+-- can see committed, and with its own, so a result read while it had one value is still the
+-- tables' while it has that value. Writers only add rows and never wait for each other; every
+-- 1000th row folds the rows before it into one of their sum (one writer at a time; a writer that
+-- cannot fold in its snapshot leaves it to the next). Nobody but the owner writes the table.
+CREATE TABLE "ZAVRA"."ALTERACAO_DADOS" (
+  "ID" bigint GENERATED ALWAYS AS IDENTITY,
+  "PESO" bigint NOT NULL DEFAULT 1);
+
+CREATE FUNCTION "ZAVRA"."ALTERACAO_DADOS$"() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+DECLARE
+  n bigint;
+BEGIN
+  INSERT INTO "ZAVRA"."ALTERACAO_DADOS" DEFAULT VALUES RETURNING "ID" INTO n;
+  IF n % 1000 = 0 AND pg_try_advisory_xact_lock(hashtext('zavra-alteracao-dados')) THEN
+    BEGIN
+      WITH d AS (DELETE FROM "ZAVRA"."ALTERACAO_DADOS" WHERE "ID" < n RETURNING "PESO")
+      INSERT INTO "ZAVRA"."ALTERACAO_DADOS" ("PESO") SELECT sum("PESO") FROM d HAVING count(*) > 0;
+    EXCEPTION WHEN serialization_failure OR lock_not_available OR deadlock_detected THEN
+      NULL;
+    END;
+  END IF;
+  RETURN NULL;
+END
+$f$;
+
+CREATE FUNCTION "ZAVRA"."VERSAO_DADOS"() RETURNS bigint
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+SELECT coalesce(sum("PESO"), 0)::bigint FROM "ZAVRA"."ALTERACAO_DADOS"
+$f$;
+
+-- The trigger on every table of the six schemas, enabled ALWAYS (again after a load that turned
+-- the tables' triggers off and on).
+CREATE FUNCTION "ZAVRA"."ALTERACAO_DADOS$INSTALA"() RETURNS void
+LANGUAGE plpgsql AS $f$
+DECLARE
+  t record;
+BEGIN
+  FOR t IN SELECT n.nspname, c.relname, g.tgenabled
+             FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+             LEFT JOIN pg_trigger g ON g.tgrelid = c.oid AND g.tgname = 'ALTERACAO_DADOS'
+            WHERE c.relkind IN ('r', 'p')
+              AND n.nspname IN ('ZAVRA', 'ZAVRA_MAT', 'ZAVRA_FIS', 'ZAVRA_GER', 'ZAVRA_RH', 'ZAVRA_MAN')
+              AND (n.nspname, c.relname) NOT IN (('ZAVRA', 'ALTERACAO_DADOS'), ('ZAVRA', 'ZAVRA_SESSION_LINHAS'),
+                                                 ('ZAVRA_FIS', 'INCONSISTENCIA_CONTABILIZACAO_LINHAS'))
+              AND g.tgenabled IS DISTINCT FROM 'A'
+  LOOP
+    IF t.tgenabled IS NULL THEN
+      EXECUTE format('CREATE TRIGGER "ALTERACAO_DADOS" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %I.%I'
+                     ' FOR EACH STATEMENT EXECUTE FUNCTION "ZAVRA"."ALTERACAO_DADOS$"()', t.nspname, t.relname);
+    END IF;
+    EXECUTE format('ALTER TABLE %I.%I ENABLE ALWAYS TRIGGER "ALTERACAO_DADOS"', t.nspname, t.relname);
+  END LOOP;
+END
+$f$;
+SELECT "ZAVRA"."ALTERACAO_DADOS$INSTALA"();
+REVOKE ALL ON "ZAVRA"."ALTERACAO_DADOS" FROM PUBLIC;
+
+-- A change of the definitions in the six schemas counts too (a session's temporary objects do
+-- not), where the installer may watch them: an event trigger is a superuser's to make.
+CREATE FUNCTION "ZAVRA"."ALTERACAO_DADOS$DDL"() RETURNS event_trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+BEGIN
+  IF TG_EVENT = 'sql_drop' THEN
+    IF NOT EXISTS (SELECT 1 FROM pg_event_trigger_dropped_objects() WHERE schema_name IN
+                   ('ZAVRA', 'ZAVRA_MAT', 'ZAVRA_FIS', 'ZAVRA_GER', 'ZAVRA_RH', 'ZAVRA_MAN')) THEN
+      RETURN;
+    END IF;
+  ELSIF NOT EXISTS (SELECT 1 FROM pg_event_trigger_ddl_commands() WHERE schema_name IN
+                    ('ZAVRA', 'ZAVRA_MAT', 'ZAVRA_FIS', 'ZAVRA_GER', 'ZAVRA_RH', 'ZAVRA_MAN')) THEN
+    RETURN;
+  END IF;
+  INSERT INTO "ZAVRA"."ALTERACAO_DADOS" DEFAULT VALUES;
+EXCEPTION WHEN undefined_table THEN -- the counter itself dropped
+  NULL;
+END
+$f$;
+DO $$ BEGIN
+  IF (SELECT rolsuper FROM pg_roles WHERE rolname = current_user)
+     AND NOT EXISTS (SELECT 1 FROM pg_event_trigger WHERE evtname = 'ZAVRA_ALTERACAO_DADOS') THEN
+    CREATE EVENT TRIGGER "ZAVRA_ALTERACAO_DADOS" ON ddl_command_end
+      EXECUTE FUNCTION "ZAVRA"."ALTERACAO_DADOS$DDL"();
+    CREATE EVENT TRIGGER "ZAVRA_ALTERACAO_DADOS_DROP" ON sql_drop
+      EXECUTE FUNCTION "ZAVRA"."ALTERACAO_DADOS$DDL"();
+  END IF;
+END $$;
+-- @CHANGE-COUNTER-END

@@ -115,6 +115,62 @@ TEST_F(PostgresServer, LastDayOfAnOracleDateAnswersAsOrafceAndFoldsAParameter) {
     EXPECT_EQ(pg::upgrade(admin), std::vector<std::string>{});
 }
 
+// The change counter: every committed write of a counted table moves it, a rolled-back one and
+// a session's temporary objects do not, folding its rows keeps the sum; a buyer reads it and
+// cannot write it; the check names a table that does not count; an earlier server gets it from
+// the upgrade.
+TEST_F(PostgresServer, TheChangeCounterMovesWithEveryCommittedChange) {
+    auto version = [](pg_conn* c) { return evaluate(c, "\"ZAVRA\".\"VERSAO_DADOS\"()").number.value_or(-1); };
+    const double v0 = version(admin);
+    ASSERT_EQ(run(admin, "INSERT INTO \"ZAVRA\".\"ERRO_MENSAGEM\" (\"CODIGO_ERRO\", \"MENSAGEM\") VALUES ('T1', 'um')"), "");
+    EXPECT_EQ(version(admin), v0 + 1);
+    ASSERT_EQ(run(admin, "BEGIN; UPDATE \"ZAVRA\".\"ERRO_MENSAGEM\" SET \"MENSAGEM\" = 'x'; ROLLBACK"), "");
+    EXPECT_EQ(version(admin), v0 + 1);
+    ASSERT_EQ(run(admin, "TRUNCATE \"ZAVRA_MAT\".\"OBSERVACAO_MATERIAL\""), "");
+    EXPECT_EQ(version(admin), v0 + 2);
+    ASSERT_EQ(run(admin, "ALTER TABLE \"ZAVRA\".\"ERRO_MENSAGEM\" ADD COLUMN \"NOVA\" numeric"), "");
+    EXPECT_GT(version(admin), v0 + 2) << "a change of a definition";
+    const double v1 = version(admin);
+    db->connect(); // a new session: its rows and temporary sequences
+    ASSERT_EQ(run(admin, "CREATE TEMP TABLE rascunho (x int); INSERT INTO rascunho VALUES (1)"), "");
+    EXPECT_EQ(version(admin), v1);
+
+    // Every 1000th row folds the rows before it into one.
+    ASSERT_EQ(run(admin, "ALTER TABLE \"ZAVRA\".\"ALTERACAO_DADOS\" ALTER COLUMN \"ID\" RESTART WITH 995"), "");
+    const double v2 = version(admin);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(run(admin, "UPDATE \"ZAVRA\".\"ERRO_MENSAGEM\" SET \"MENSAGEM\" = 'dois' WHERE \"CODIGO_ERRO\" = 'T1'"), "");
+    EXPECT_EQ(version(admin), v2 + 10);
+    EXPECT_EQ(evaluate(admin, "count(*) FROM \"ZAVRA\".\"ALTERACAO_DADOS\" WHERE \"ID\" < 1000").number, 0.0);
+
+    ScratchDatabase::ensureLogin(admin, "comprador_contador");
+    pg_conn* buyer = db->connect("comprador_contador");
+    EXPECT_EQ(version(buyer), v2 + 10);
+    EXPECT_NE(run(buyer, "INSERT INTO \"ZAVRA\".\"ALTERACAO_DADOS\" (\"PESO\") VALUES (-5)"), "");
+    EXPECT_NE(run(buyer, "DELETE FROM \"ZAVRA\".\"ALTERACAO_DADOS\""), "");
+    ASSERT_EQ(run(buyer, "DELETE FROM \"ZAVRA\".\"ERRO_MENSAGEM\" WHERE \"CODIGO_ERRO\" = 'T1'"), "");
+    EXPECT_EQ(version(admin), v2 + 11);
+
+    EXPECT_EQ(pg::check(admin), std::vector<std::string>{});
+    ASSERT_EQ(run(admin, "ALTER TABLE \"ZAVRA_MAT\".\"MATERIAL\" DISABLE TRIGGER \"ALTERACAO_DADOS\""), "");
+    EXPECT_EQ(pg::check(admin),
+              std::vector<std::string>{"gatilho ALTERACAO_DADOS ausente ou desligado na tabela ZAVRA_MAT.MATERIAL"});
+
+    ASSERT_EQ(run(admin, "DROP EVENT TRIGGER \"ZAVRA_ALTERACAO_DADOS\"; DROP EVENT TRIGGER \"ZAVRA_ALTERACAO_DADOS_DROP\";"
+                         " DROP FUNCTION \"ZAVRA\".\"ALTERACAO_DADOS$\"() CASCADE; DROP FUNCTION \"ZAVRA\".\"ALTERACAO_DADOS$DDL\"(),"
+                         " \"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"(), \"ZAVRA\".\"VERSAO_DADOS\"();"
+                         " DROP TABLE \"ZAVRA\".\"ALTERACAO_DADOS\""),
+              "");
+    EXPECT_EQ(pg::check(admin), std::vector<std::string>{});
+    EXPECT_EQ(pg::upgrade(admin), std::vector<std::string>{
+        "contador de alterações ZAVRA.ALTERACAO_DADOS criado, com o seu gatilho em cada tabela"});
+    EXPECT_EQ(pg::check(admin), std::vector<std::string>{});
+    EXPECT_EQ(pg::upgrade(admin), std::vector<std::string>{});
+    const double v3 = version(buyer);
+    ASSERT_EQ(run(buyer, "INSERT INTO \"ZAVRA\".\"ERRO_MENSAGEM\" (\"CODIGO_ERRO\", \"MENSAGEM\") VALUES ('T2', 'dois')"), "");
+    EXPECT_EQ(version(buyer), v3 + 1);
+}
+
 // Error field of the last failed statement.
 std::string failure(pg_conn* c, const std::string& sql, int field) {
     PGresult* r = PQexec(c, sql.c_str());

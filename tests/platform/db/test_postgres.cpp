@@ -510,3 +510,91 @@ TEST_F(PostgresTest, SessionRowsArePrivateToEachConnection) {
     EXPECT_EQ(first->execute(QStringLiteral("DELETE FROM ZAVRA.ZAVRA_SESSION"), Params()).rowsAffected, 1);
     EXPECT_EQ(second->execute(read, Params()).rows.rowCount(), 2);
 }
+
+// On a server with its change counter, a repeated query is answered from the connection's kept
+// results until anyone's committed change, a change of definitions or the session's own change;
+// queries reading the clock or the session, and anything inside a unit, are never kept.
+TEST_F(PostgresTest, RepeatedQueriesAreKeptUntilTheDatabaseChanges) {
+    {
+        PGconn* raw = PQconnectdb(scratch->spec().c_str());
+        ASSERT_EQ(PQstatus(raw), CONNECTION_OK);
+        server::postgres::InstallOptions options;
+        options.rolePassword = "senha de teste";
+        options.passwordIterations = 10;
+        try {
+            server::postgres::install(raw, options);
+        } catch (...) {
+            PQfinish(raw);
+            throw;
+        }
+        PQfinish(raw);
+    }
+    server::postgres::registerSessionHook();
+    auto reader = open();
+    auto writer = open();
+    const QString query = QStringLiteral(
+        "SELECT CODIGO_ERRO, MENSAGEM, ZAVRA_MAT.PKG_ORDEM_COMPRA.QUANTIDADE_PENDENTE(1, 0) P FROM ZAVRA.ERRO_MENSAGEM "
+        "WHERE CODIGO_ERRO >= :C ORDER BY CODIGO_ERRO");
+    Params from;
+    from.param(QStringLiteral("C")).setAsText(QStringLiteral("Z"));
+    auto codes = [&](const StatementResult& r) {
+        std::vector<std::string> out;
+        for (int i = 0; i < r.rows.rowCount(); ++i)
+            out.push_back(r.rows.value(i, 0).toText().toStdString());
+        return out;
+    };
+    auto write = [&](const char* sql) { writer->execute(QString::fromUtf8(sql), Params()); };
+
+    EXPECT_EQ(codes(reader->execute(query, from)), std::vector<std::string>{});
+    EXPECT_EQ(codes(reader->execute(query, from)), std::vector<std::string>{});
+    EXPECT_EQ(reader->resultCacheHits(), 1);
+    Params other;
+    other.param(QStringLiteral("C")).setAsText(QStringLiteral("Y"));
+    reader->execute(query, other);
+    EXPECT_EQ(reader->resultCacheHits(), 1) << "other values run the query";
+
+    // Another session's change: seen once committed, not before.
+    write("INSERT INTO ZAVRA.ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM) VALUES ('Z1', 'um')");
+    EXPECT_EQ(codes(reader->execute(query, from)), std::vector<std::string>{"Z1"});
+    writer->beginUnit();
+    write("INSERT INTO ZAVRA.ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM) VALUES ('Z2', 'dois')");
+    EXPECT_EQ(codes(reader->execute(query, from)), std::vector<std::string>{"Z1"});
+    const int hits = reader->resultCacheHits();
+    writer->commitUnit();
+    EXPECT_EQ(codes(reader->execute(query, from)), (std::vector<std::string>{"Z1", "Z2"}));
+    EXPECT_EQ(reader->resultCacheHits(), hits);
+    write("UPDATE ZAVRA.ERRO_MENSAGEM SET CODIGO_ERRO = 'Z3' WHERE CODIGO_ERRO = 'Z2'");
+    EXPECT_EQ(codes(reader->execute(query, from)), (std::vector<std::string>{"Z1", "Z3"}));
+    write("DELETE FROM ZAVRA.ERRO_MENSAGEM WHERE CODIGO_ERRO = 'Z1'");
+    EXPECT_EQ(codes(reader->execute(query, from)), std::vector<std::string>{"Z3"});
+
+    // A change of definitions: a query of every column sees the new one.
+    const QString all = QStringLiteral("SELECT * FROM ZAVRA.ERRO_MENSAGEM WHERE CODIGO_ERRO = 'Z3'");
+    EXPECT_EQ(reader->execute(all, Params()).columns.size(), 3u);
+    reader->execute(all, Params());
+    PGresult* added = PQexec(writer->handle(), "ALTER TABLE \"ZAVRA\".\"ERRO_MENSAGEM\" ADD COLUMN \"NOVA\" numeric DEFAULT 7");
+    ASSERT_EQ(PQresultStatus(added), PGRES_COMMAND_OK) << PQresultErrorMessage(added);
+    PQclear(added);
+    EXPECT_EQ(reader->execute(all, Params()).columns.size(), 4u);
+
+    // The reader's own change, and a call that may change its session, drop what it kept.
+    reader->execute(query, from);
+    const int before = reader->resultCacheHits();
+    reader->execute(QStringLiteral("SELECT ZAVRA.PKG_ZAVRA.SET_EMPRESA(0) X FROM DUAL"), Params());
+    reader->execute(query, from);
+    EXPECT_EQ(reader->resultCacheHits(), before);
+    reader->execute(query, from);
+    EXPECT_EQ(reader->resultCacheHits(), before + 1);
+
+    // Never kept: the clock, the session's own rows, and anything inside a unit.
+    for (const char* text : {"SELECT SYSDATE D FROM DUAL", "SELECT NAME FROM ZAVRA.ZAVRA_SESSION"}) {
+        reader->execute(QString::fromUtf8(text), Params());
+        reader->execute(QString::fromUtf8(text), Params());
+        EXPECT_EQ(reader->resultCacheHits(), before + 1) << text;
+    }
+    reader->beginUnit();
+    reader->execute(query, from);
+    reader->execute(query, from);
+    reader->rollbackUnit();
+    EXPECT_EQ(reader->resultCacheHits(), before + 1);
+}

@@ -362,3 +362,43 @@ TEST(ResultCache, KeepsWithinItsByteBudget) {
     EXPECT_EQ(cache.find("b", v), nullptr) << "a result of an older version is dropped";
     EXPECT_EQ(cache.size(), 1);
 }
+
+// On PostgreSQL a statement's calls and names say whether its result may be kept (Pure), whether
+// it only reads the clock, the session or what the change counter does not count (Reads), or
+// whether it may change the session (Changes: anything unknown).
+TEST(ResultCache, PostgresStatementsByWhatTheyCallAndRead) {
+    PostgresPurity purity;
+    purity.pureRoutines = {"ZAVRA_MAT.ESTOQUE_ATUAL", "ZAVRA.last_day"};
+    purity.readingRoutines = {"ZAVRA.PKG_ZAVRA__GET_EMPRESA"};
+    purity.uncounted = {"ZAVRA.ZAVRA_SESSION", "ZAVRA_SESSION", "vendas"};
+    const struct {
+        const char* text;
+        CallEffect effect;
+    } cases[] = {
+        {"SELECT \"ZAVRA_MAT\".\"ESTOQUE_ATUAL\"(M.\"CODIGO\", $1::timestamp, 0) AS \"E\" FROM \"ZAVRA_MAT\".\"MATERIAL\" M",
+         CallEffect::Pure},
+        {"SELECT nvl(a, 0), decode(x, 1, 'a'), trunc(d), last_day($1::oracle.date), \"ZAVRA\".last_day(d),"
+         " coalesce(b, c)::varchar(10), CAST(x AS numeric(10, 2)), upper(session_user) FROM t",
+         CallEffect::Pure},
+        {"SELECT count(*) OVER (PARTITION BY a), sum(b) FILTER (WHERE c > 0) FROM t WHERE y IN (1, 2)"
+         " AND EXISTS (SELECT 1 FROM u) AND z = ANY (ARRAY[1]) AND NOT (a = 1 OR (b = 2)) GROUP BY a HAVING max(b) > 1",
+         CallEffect::Pure},
+        {"SELECT 'nextval(1)', E'it\\'s random()', $$ now() $$ AS x FROM t -- nextval('s')\n/* setval( */", CallEffect::Pure},
+        {"SELECT localtimestamp(0)::oracle.date AS \"SYSDATE\"", CallEffect::Reads},
+        {"SELECT CURRENT_DATE, a FROM t", CallEffect::Reads},
+        {"SELECT current_setting('zavra.empresa', true)", CallEffect::Reads},
+        {"SELECT \"NAME\" FROM \"ZAVRA\".\"ZAVRA_SESSION\"", CallEffect::Reads},
+        {"SELECT \"NAME\" FROM \"ZAVRA_SESSION\" S", CallEffect::Reads},
+        {"SELECT pid FROM pg_stat_activity", CallEffect::Reads},
+        {"SELECT * FROM vendas.pedidos", CallEffect::Reads},
+        {"SELECT \"ZAVRA\".\"PKG_ZAVRA__GET_EMPRESA\"()", CallEffect::Reads},
+        {"SELECT \"ZAVRA\".\"PKG_ZAVRA__SET_EMPRESA\"(1)", CallEffect::Changes},
+        {"SELECT \"ZAVRA_MAT\".\"OUTRA\"(1), localtimestamp", CallEffect::Changes},
+        {"SELECT nextval('\"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\"')", CallEffect::Changes},
+        {"SELECT public.hmac('a', 'b', 'sha256')", CallEffect::Changes},
+        {"WITH d AS (DELETE FROM t RETURNING x) SELECT * FROM d", CallEffect::Changes},
+        {"SELECT a FROM t FOR UPDATE", CallEffect::Changes},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(postgresCallEffect(c.text, purity), c.effect) << c.text;
+}
