@@ -20,14 +20,12 @@
 #include "platform/db/Query.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/sql/Translator.h"
-#include "platform/ui/Modal.h"
 #include "purchase/AnaliseConsumo.h"
 #include "server/DatabaseTool.h"
 #include "server/Server.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchWindow.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
@@ -40,8 +38,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -63,20 +59,6 @@ double seconds(Clock_::time_point since) { return std::chrono::duration<double>(
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-// Resident and peak resident memory of this process, in MiB.
-std::pair<double, double> memoryMiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    double rss = 0, hwm = 0;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            rss = std::atof(line.c_str() + 6) / 1024.0;
-        if (line.rfind("VmHWM:", 0) == 0)
-            hwm = std::atof(line.c_str() + 6) / 1024.0;
-    }
-    return {rss, hwm};
 }
 
 // The analysis's filters as the window opens: every code, every class, today.
@@ -192,15 +174,12 @@ std::string instant(const QDate& d, bool endOfDay) {
     return d.toString(Qt::ISODate).toStdString() + (endOfDay ? " 23:59:59" : " 00:00:00");
 }
 
-// Another program's write to the stock ledger (one row rewritten as it is: its triggers run), so
-// nothing a connection kept may serve the next analysis; or to one purchase request, which leaves
-// what the routines read of the ledger and the orders valid.
-enum class Write { Ledger, Request };
-void touch(const std::string& path, Write what = Write::Ledger) {
+// Another program's write (bench::Write) to the file.
+void touch(const std::string& path, bench::Write what = bench::Write::Ledger) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(db, 10000);
-    const char* sql = what == Write::Ledger
+    const char* sql = what == bench::Write::Ledger
                           ? "UPDATE CONTA_CORRENTE_ESTOQUE SET SALDO = SALDO WHERE CODIGO_MATERIAL ="
                             " (SELECT MIN(CODIGO_MATERIAL) FROM CONTA_CORRENTE_ESTOQUE) AND DATA_SALDO ="
                             " (SELECT MIN(DATA_SALDO) FROM CONTA_CORRENTE_ESTOQUE WHERE CODIGO_MATERIAL ="
@@ -330,89 +309,6 @@ int differences(const Figures& a, const Figures& b, bool show) {
     return count;
 }
 
-// ---- the window on the real plug-in ------------------------------------------------------------
-
-struct WindowRun {
-    std::vector<double> times;  // first click after another program's write
-    std::vector<double> seconds; // the click after it, nothing changed
-    std::vector<double> afterRequest; // a click after another program changed a request
-    int gridRows = -1;
-    double rss = 0, hwm = 0;
-    QString failure;
-};
-
-// Runs the window's analysis when the plug-in shows its window, as a user clicking "Executa".
-class BenchModal : public ui::Modal {
-public:
-    explicit BenchModal(std::string path) : m_path(std::move(path)) {}
-    WindowRun result;
-    int run(QWidget& window) override {
-        if (m_shown) { // the error dialog: the analysis failed
-            result.failure = window.objectName();
-            return 0;
-        }
-        m_shown = true;
-        window.setWindowState(Qt::WindowNoState);
-        window.resize(1280, 800);
-        window.show();
-        QApplication::processEvents();
-        auto* executa = window.findChild<QAbstractButton*>(QStringLiteral("b_executa"));
-        auto* grid = window.findChild<QAbstractItemView*>(QStringLiteral("cxGrid1"));
-        if (!executa || !grid) {
-            result.failure = QStringLiteral("window without b_executa or cxGrid1");
-            return 0;
-        }
-        for (int i = 0; i < kRuns; ++i) {
-            touch(m_path);
-            auto started = Clock_::now();
-            executa->click();
-            QApplication::processEvents(); // the grid paints its first page
-            result.times.push_back(seconds(started));
-            started = Clock_::now();
-            executa->click();
-            QApplication::processEvents();
-            result.seconds.push_back(seconds(started));
-            touch(m_path, Write::Request);
-            started = Clock_::now();
-            executa->click();
-            QApplication::processEvents();
-            result.afterRequest.push_back(seconds(started));
-        }
-        result.gridRows = grid->model()->rowCount();
-        std::tie(result.rss, result.hwm) = memoryMiB();
-        window.close();
-        return 0;
-    }
-    int showAndWait(QWidget& window) override { return run(window); }
-
-private:
-    std::string m_path;
-    bool m_shown = false;
-};
-
-WindowRun runWindow(db::SqliteConnection& connection, const std::string& path) {
-    const QString lib = QApplication::applicationDirPath() + QStringLiteral("/libzavra_compras.so");
-    void* handle = dlopen(lib.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-    WindowRun none;
-    if (!handle) {
-        none.failure = QString::fromLocal8Bit(dlerror());
-        return none;
-    }
-    auto dbSync = reinterpret_cast<void (*)(void*, void*, void*)>(dlsym(handle, "DBSync"));
-    auto ex = reinterpret_cast<void (*)(void*, std::uint8_t)>(dlsym(handle, "ex_solicitacao_compra_direta"));
-    auto libExit = reinterpret_cast<void (*)()>(dlsym(handle, "LibExit"));
-    auto modal = std::make_unique<BenchModal>(path);
-    BenchModal* bench = modal.get();
-    auto previous = ui::Modal::setInstance(std::move(modal));
-    dbSync(nullptr, &connection, nullptr);
-    ex(nullptr, 1);
-    WindowRun result = bench->result;
-    libExit();
-    ui::Modal::setInstance(std::move(previous));
-    dlclose(handle);
-    return result;
-}
-
 // Wall time of "zavra analyse" writing the CSV of the file (default filters, company 1), whole
 // process, in seconds; negative when it fails.
 double analyseSeconds(const std::string& path) {
@@ -481,7 +377,8 @@ int main(int argc, char** argv) {
         const analise::FiltroAnalise filter = defaultFilter();
 
         std::printf("\n== %d materials (%s)\n", materials, path.c_str());
-        const WindowRun window = runWindow(connection, path);
+        const bench::WindowRun window =
+            bench::runWindow(connection, kRuns, [&path](bench::Write what) { touch(path, what); });
         const int cacheHits = connection.resultCacheHits();
         const double keptMiB = connection.cachedResultBytes() / 1048576.0;
         if (!window.failure.isEmpty()) {

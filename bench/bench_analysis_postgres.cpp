@@ -3,13 +3,19 @@
 // process, median of three runs each, and their ratio, with the PL/pgSQL routines alone and with
 // the compiled ones (whose CSV must be the PL/pgSQL one byte for byte); and beside one set-based
 // statement on PostgreSQL computing the same figures from the tables (no routines), checked
-// against the analysis's CSV material by material. The cluster is the conninfo in ZAVRA_BENCH_PG
+// against the analysis's CSV material by material; and the real plug-in's window on the compiled
+// server (bench/BenchWindow.h: Executa after another program's write, again with nothing
+// changed, and after a request changed). The cluster is the conninfo in ZAVRA_BENCH_PG
 // or ZAVRA_TEST_PG (a superuser on the maintenance database): the databases
 // "zavra_bench_analysis_<materials>_plpgsql" and "..._compiled" are made there with zavra-db init
 // and copy, and kept for the next run; the server loads this build's zavra_pg.so, or the one in
 // ZAVRA_BENCH_PG_ROUTINES. Prints its figures; asserts nothing.
 #include "BenchSupport.h"
+#include "BenchWindow.h"
+#include "platform/db/Params.h"
+#include "platform/db/PostgresConnection.h"
 #include "purchase/AnaliseConsumo.h"
+#include "server/Server.h"
 
 #include <QApplication>
 #include <QDir>
@@ -339,6 +345,41 @@ int main(int argc, char** argv) {
     query(admin, "GRANT \"ZAVRA_USUARIOS\" TO \"ZAVRA\"");
     PQfinish(admin);
 
+    // The window on the compiled server, on a connection of the demo's user (its company 1), while
+    // a superuser's session plays the other program.
+    zavra::server::install();
+    zavra::bench::WindowRun window;
+    int windowHits = 0;
+    {
+        zavra::db::PostgresConnection::Options options;
+        options.conninfo = server + " user=ZAVRA";
+        zavra::db::PostgresConnection connection(options);
+        zavra::db::Params company;
+        company.param(QStringLiteral("e")).setAsFloat(1);
+        connection.execute(QStringLiteral("BEGIN ZAVRA.PKG_ZAVRA.SET_EMPRESA(:e); END;"), company);
+        pg_conn* other = PQconnectdb(server.c_str());
+        auto touch = [other](zavra::bench::Write what) {
+            query(other, what == zavra::bench::Write::Ledger
+                             ? "UPDATE \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" SET \"SALDO\" = \"SALDO\" WHERE ctid ="
+                               " (SELECT ctid FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\""
+                               " ORDER BY \"CODIGO_MATERIAL\", \"DATA_SALDO\" LIMIT 1)"
+                             : "UPDATE \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\" SET \"USO_INTERNO\" = \"USO_INTERNO\""
+                               " WHERE \"NUMERO_SOLICITACAO\" = (SELECT min(\"NUMERO_SOLICITACAO\")"
+                               " FROM \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\")");
+        };
+        window = zavra::bench::runWindow(connection, 3, touch);
+        windowHits = connection.resultCacheHits();
+        PQfinish(other);
+    }
+    if (!window.failure.isEmpty()) {
+        std::fprintf(stderr, "window: failed (%s)\n", qPrintable(window.failure));
+        return 1;
+    }
+    auto middle = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+
     const double onFile = medianAnalyse(file);
     const double onPlpgsql = medianAnalyse(plpgsql + " user=ZAVRA");
     const double onServer = medianAnalyse(server + " user=ZAVRA");
@@ -378,5 +419,11 @@ int main(int argc, char** argv) {
     }
     std::printf("materials listed: %zu by the analysis, %zu set-based; stock or suggestion differing: %d\n", analysed.size(),
                 set.stockAndSuggestion.size(), differ);
+    std::printf("window on PostgreSQL, compiled (grid %d rows, median of 3):\n", window.gridRows);
+    std::printf("  Executa after another program's write:   %.3f s\n", middle(window.times));
+    std::printf("  Executa again, nothing changed:           %.3f s (%d statements from the kept results)\n",
+                middle(window.seconds), windowHits);
+    std::printf("  Executa after a request changed:          %.3f s\n", middle(window.afterRequest));
+    std::printf("  this process with the grid filled:        %.0f MiB resident (peak %.0f MiB)\n", window.rss, window.hwm);
     return onFile > 0 && onServer > 0 && onPlpgsql > 0 ? 0 : 1;
 }
