@@ -151,6 +151,24 @@ protected:
         return std::make_unique<PostgresConnection>(o);
     }
 
+    // The system's server in the scratch database, and its session preparation for every
+    // connection opened after.
+    void installServer() {
+        PGconn* raw = PQconnectdb(scratch->spec().c_str());
+        ASSERT_EQ(PQstatus(raw), CONNECTION_OK);
+        server::postgres::InstallOptions options;
+        options.rolePassword = "senha de teste";
+        options.passwordIterations = 10;
+        try {
+            server::postgres::install(raw, options);
+        } catch (...) {
+            PQfinish(raw);
+            throw;
+        }
+        PQfinish(raw);
+        server::postgres::registerSessionHook();
+    }
+
     // A login role of the cluster (roles are the cluster's: created once, kept for later runs).
     static void loginRole(const std::string& name) {
         admin("DO $$ BEGIN PERFORM pg_advisory_xact_lock(4711021); "
@@ -461,21 +479,7 @@ TEST_F(PostgresTest, AnotherSessionsLockTimesOut) {
 // views over rows keyed by the server process, so a schema-qualified name reaches only the
 // connection's own rows; the server's session hook clears what an earlier process left.
 TEST_F(PostgresTest, SessionRowsArePrivateToEachConnection) {
-    {
-        PGconn* raw = PQconnectdb(scratch->spec().c_str());
-        ASSERT_EQ(PQstatus(raw), CONNECTION_OK);
-        server::postgres::InstallOptions options;
-        options.rolePassword = "senha de teste";
-        options.passwordIterations = 10;
-        try {
-            server::postgres::install(raw, options);
-        } catch (...) {
-            PQfinish(raw);
-            throw;
-        }
-        PQfinish(raw);
-    }
-    server::postgres::registerSessionHook();
+    installServer();
     auto first = open();
     auto second = open();
     const QString insert = QStringLiteral("INSERT INTO ZAVRA.ZAVRA_SESSION (NAME, C_VALUE, N_VALUE) VALUES (:N, :C, :V)");
@@ -515,21 +519,7 @@ TEST_F(PostgresTest, SessionRowsArePrivateToEachConnection) {
 // results until anyone's committed change, a change of definitions or the session's own change;
 // queries reading the clock or the session, and anything inside a unit, are never kept.
 TEST_F(PostgresTest, RepeatedQueriesAreKeptUntilTheDatabaseChanges) {
-    {
-        PGconn* raw = PQconnectdb(scratch->spec().c_str());
-        ASSERT_EQ(PQstatus(raw), CONNECTION_OK);
-        server::postgres::InstallOptions options;
-        options.rolePassword = "senha de teste";
-        options.passwordIterations = 10;
-        try {
-            server::postgres::install(raw, options);
-        } catch (...) {
-            PQfinish(raw);
-            throw;
-        }
-        PQfinish(raw);
-    }
-    server::postgres::registerSessionHook();
+    installServer();
     auto reader = open();
     auto writer = open();
     const QString query = QStringLiteral(
