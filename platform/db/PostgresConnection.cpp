@@ -299,7 +299,7 @@ void PostgresConnection::loadPurity() {
     const std::string sql =
         std::string("SELECT n.nspname, c.relname, c.relkind::text, n.nspname IN (") + kSchemas +
         "), CASE WHEN c.relkind = 'v' THEN pg_get_viewdef(c.oid) END FROM pg_class c JOIN pg_namespace n"
-        " ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') AND n.nspname IN (" + kSchemas +
+        " ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f', 'S') AND n.nspname IN (" + kSchemas +
         ", 'oracle', 'public') UNION ALL SELECT nspname, '', 's', false, NULL FROM pg_namespace WHERE nspname NOT IN (" +
         kSchemas + ", 'oracle', 'public', 'pg_catalog', 'information_schema') AND nspname NOT LIKE 'pg\\_%'";
     Result r(PQexec(m_conn, sql.c_str()));
@@ -317,7 +317,7 @@ void PostgresConnection::loadPurity() {
             m_purity.uncounted.insert(schema);
         else if (kind == 'v')
             views.push_back({schema, name, PQgetvalue(r.get(), i, 4)});
-        else if (!ours || kind == 'm' || kind == 'f') // counted: the server's own tables
+        else if (!ours || kind == 'm' || kind == 'f' || kind == 'S') // counted: the server's own tables
             uncount(schema, name);
     }
     // The server's routines that cannot change anything (stable or immutable).

@@ -32,6 +32,8 @@
 // (PostgresExtension::changeCounter), and a later run with the same text and values is answered
 // from it while the counter has not moved; a database without the counter keeps nothing. A query
 // that may change the session (an unknown function) and any other statement drop what is kept.
+// Changes made through the raw handle() inside a transaction, or to the session's temporary
+// tables, are not counted: clear the cache after them (clearResultCache()).
 //
 // A connection lost mid-statement fails it with ORA-03113 and every later statement with
 // ORA-03114; the object stays safe to close.

@@ -576,8 +576,9 @@ TEST_F(PostgresTest, RepeatedQueriesAreKeptUntilTheDatabaseChanges) {
     reader->execute(query, from);
     EXPECT_EQ(reader->resultCacheHits(), before + 1);
 
-    // Never kept: the clock, the session's own rows, and anything inside a unit.
-    for (const char* text : {"SELECT SYSDATE D FROM DUAL", "SELECT NAME FROM ZAVRA.ZAVRA_SESSION"}) {
+    // Never kept: the clock, the session's own rows, a sequence, and anything inside a unit.
+    for (const char* text : {"SELECT SYSDATE D FROM DUAL", "SELECT NAME FROM ZAVRA.ZAVRA_SESSION",
+                             "SELECT * FROM ZAVRA_MAT.SQ_SOLICITACAO_COMPRA"}) {
         reader->execute(QString::fromUtf8(text), Params());
         reader->execute(QString::fromUtf8(text), Params());
         EXPECT_EQ(reader->resultCacheHits(), before + 1) << text;
