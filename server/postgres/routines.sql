@@ -678,13 +678,16 @@ CREATE VIEW "ZAVRA_FIS"."INCONSISTENCIA_CONTABILIZACAO" WITH (security_barrier) 
     FROM "ZAVRA_FIS"."INCONSISTENCIA_CONTABILIZACAO_LINHAS" WHERE "PID" = pg_backend_pid();
 
 -- Deletes the per-session rows of backends that are gone (run as the owner: a session sees only
--- its own rows).
+-- its own rows). The backends' process ids come from the statistics' list of backends (what
+-- pg_stat_activity lists, without the view's joins, which a new session would plan first).
 CREATE FUNCTION "ZAVRA"."LIMPA_SESSOES$"() RETURNS void
 LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
 DELETE FROM "ZAVRA"."ZAVRA_SESSION_LINHAS" L
- WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity A WHERE A.pid = L."PID");
+ WHERE L."PID" NOT IN (SELECT pg_stat_get_backend_pid(b) FROM pg_stat_get_backend_idset() b
+                        WHERE pg_stat_get_backend_pid(b) IS NOT NULL);
 DELETE FROM "ZAVRA_FIS"."INCONSISTENCIA_CONTABILIZACAO_LINHAS" L
- WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity A WHERE A.pid = L."PID");
+ WHERE L."PID" NOT IN (SELECT pg_stat_get_backend_pid(b) FROM pg_stat_get_backend_idset() b
+                        WHERE pg_stat_get_backend_pid(b) IS NOT NULL);
 $f$;
 
 -- Prepares a new session: its company 0, no roles, no language settings, no rows left by an
