@@ -308,16 +308,21 @@ void install(pg_conn* c, const InstallOptions& options) {
 
 std::vector<std::string> check(pg_conn* c) {
     std::vector<std::string> out;
-    // (schema.name -> kind) and (schema.name -> columns) as the database has them
-    Result relations = exec(c, "SELECT n.nspname, r.relname, r.relkind, a.attname FROM pg_class r"
+    // (schema.name -> kind), (schema.name -> columns) and the tables the change counter counts (its
+    // trigger enabled always), as the database has them
+    Result relations = exec(c, "SELECT n.nspname, r.relname, r.relkind, a.attname, g.tgname IS NOT NULL FROM pg_class r"
                                " JOIN pg_namespace n ON n.oid = r.relnamespace"
                                " LEFT JOIN pg_attribute a ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped"
+                               " LEFT JOIN pg_trigger g ON g.tgrelid = r.oid AND g.tgname = 'ALTERACAO_DADOS' AND g.tgenabled = 'A'"
                                " WHERE n.nspname IN ('ZAVRA', 'ZAVRA_MAT', 'ZAVRA_FIS', 'ZAVRA_GER', 'ZAVRA_RH', 'ZAVRA_MAN')");
-    std::set<std::string> kinds, columns;
+    std::set<std::string> kinds, columns, uncounted;
     for (int i = 0; i < PQntuples(relations.get()); ++i) {
         const std::string name = std::string(PQgetvalue(relations.get(), i, 0)) + "." + PQgetvalue(relations.get(), i, 1);
-        kinds.insert(name + "/" + PQgetvalue(relations.get(), i, 2));
+        const std::string kind = PQgetvalue(relations.get(), i, 2);
+        kinds.insert(name + "/" + kind);
         columns.insert(name + "/" + PQgetvalue(relations.get(), i, 3));
+        if ((kind == "r" || kind == "p") && std::string(PQgetvalue(relations.get(), i, 4)) != "t")
+            uncounted.insert(name);
     }
     auto relationProblems = [&](const std::string& schema, const std::string& name, const char* kind, const char* label,
                                 const std::vector<std::string>& wanted) {
@@ -354,15 +359,11 @@ std::vector<std::string> check(pg_conn* c) {
                          {"CODIGO_MATERIAL", "CODIGO_ALMOXARIFADO", "DATA_SALDO", "SALDO", "CUSTO_MEDIO"});
     // The change counter (a server installed before it works without, until zavra-db check adds
     // it): where it exists, every table of the six schemas but the per-session rows counts.
-    if (kinds.count("ZAVRA.ALTERACAO_DADOS/r")) {
-        Result uncounted = exec(c, kUncountedTables);
-        for (int i = 0; i < PQntuples(uncounted.get()); ++i) {
-            const std::string name = PQgetvalue(uncounted.get(), i, 0);
+    if (kinds.count("ZAVRA.ALTERACAO_DADOS/r"))
+        for (const std::string& name : uncounted)
             if (name != "ZAVRA.ALTERACAO_DADOS" && name != "ZAVRA.ZAVRA_SESSION_LINHAS" &&
                 name != "ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO_LINHAS")
                 out.push_back("gatilho ALTERACAO_DADOS ausente ou desligado na tabela " + name);
-        }
-    }
     if (!kinds.count("ZAVRA_MAT.SQ_SOLICITACAO_COMPRA/S"))
         out.push_back("seqüência ZAVRA_MAT.SQ_SOLICITACAO_COMPRA ausente");
 
