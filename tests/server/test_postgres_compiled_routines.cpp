@@ -158,6 +158,8 @@ TEST_F(CompiledRoutines, AnswerAsThePlpgsqlRoutinesToTheLastDigitForEveryMateria
                 expression.replace(at, from.size(), to);
         const std::string compiled = withRoutine(expression, c.routine, false);
         const std::string plpgsql = withRoutine(expression, c.routine, true);
+        // A change (of no row) between the cases: each statement reads its own tables.
+        ASSERT_EQ(run(connection, "DELETE FROM \"ZAVRA\".\"ERRO_MENSAGEM\" WHERE false"), "");
         const long long answeredBefore = routineCount(connection, "respondidas");
         const long long passedBefore = routineCount(connection, "repassadas");
         const Difference d = differences(connection, compiled, plpgsql);
@@ -234,6 +236,77 @@ TEST_F(CompiledRoutines, AWriteShowsInTheNextStatementAndASnapshotKeepsItsOwn) {
     ASSERT_EQ(run(connection, "COMMIT"), "");
     EXPECT_EQ(std::stod(total(connection, consumption)) - std::stod(consumptionBefore), 2.0);
     samePerMaterial(consumption, "after the commit");
+}
+
+// Tables a statement read answer the next statements from their first call while the server's
+// change counter stands still: across transactions, never after anyone's change, never when read
+// by a transaction that had written; a statement asking for earlier days or another day's
+// requests reads its own.
+TEST_F(CompiledRoutines, TablesAnswerLaterStatementsWhileNothingChanges) {
+    const std::string consumption = "\"CONSUMO_MEDIO\"(\"CODIGO_MATERIAL\", '2024-06-15')";
+    const std::string requests =
+        "\"PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO\"(\"CODIGO_MATERIAL\", 0, 0, '2024-06-15', 0, 0)";
+    auto same = [&](const std::string& expression, const std::string& step) {
+        const std::string plpgsql = expression.substr(0, expression.find('(') - 1) + "$PLPGSQL\"" + expression.substr(expression.find('('));
+        const Difference d = differences(connection, expression, plpgsql);
+        EXPECT_EQ(d.count, 0) << step << ": " << expression << ": " << d.first;
+    };
+    auto kept = [&] { return routineCount(connection, "mantidas"); };
+    auto ledgerReads = [&] { return routineCount(connection, "razao"); };
+
+    const std::string before = total(connection, consumption);
+    long long k = kept(), reads = ledgerReads();
+    const long long passed = routineCount(connection, "repassadas");
+    EXPECT_EQ(total(connection, consumption), before);
+    EXPECT_EQ(kept(), k + 1) << "the second statement answered by the first one's tables";
+    EXPECT_EQ(ledgerReads(), reads);
+    EXPECT_EQ(routineCount(connection, "repassadas"), passed) << "not even its first calls passed on";
+
+    // Another session's committed change: read again, new figure.
+    pg_conn* other = database->connect();
+    const std::string last = "(SELECT max(\"CODIGO_MATERIAL\") FROM \"MATERIAL\")";
+    ASSERT_EQ(run(other, "INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\","
+                         " \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_SAIDA\", \"SALDO\", \"CUSTO_MEDIO\")"
+                         " SELECT " + last + ", '2024-06-14 11:00:00', 12, 26, 0, 2"),
+              "");
+    k = kept();
+    reads = ledgerReads();
+    EXPECT_EQ(std::stod(total(connection, consumption)) - std::stod(before), 2.0);
+    EXPECT_EQ(kept(), k);
+    EXPECT_EQ(ledgerReads(), reads + 1);
+
+    // Tables read after the transaction's own write are its own: rolled back, the figure is the
+    // committed one, whatever another session commits meanwhile.
+    auto version = [](pg_conn* c) { return evaluate(c, "\"ZAVRA\".\"VERSAO_DADOS\"()").number.value_or(-1); };
+    const std::string committed = total(connection, consumption);
+    ASSERT_EQ(run(connection, "BEGIN"), "");
+    const double unchanged = version(connection);
+    ASSERT_EQ(run(connection, "INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\","
+                              " \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_SAIDA\", \"SALDO\", \"CUSTO_MEDIO\")"
+                              " SELECT " + last + ", '2024-06-14 12:00:00', 12, 1300, 0, 2"),
+              "");
+    const int ownChanges = static_cast<int>(version(connection) - unchanged);
+    ASSERT_GT(ownChanges, 0);
+    EXPECT_EQ(std::stod(total(connection, consumption)) - std::stod(committed), 100.0);
+    ASSERT_EQ(run(connection, "ROLLBACK"), "");
+    for (int i = 0; i < ownChanges; ++i) // the counter where the rolled-back write had it
+        ASSERT_EQ(run(other, "DELETE FROM \"ZAVRA\".\"ERRO_MENSAGEM\" WHERE false"), "");
+    EXPECT_EQ(version(connection), unchanged + ownChanges);
+    EXPECT_EQ(total(connection, consumption), committed);
+    same(consumption, "after the rollback");
+
+    // Earlier days, and another day's requests, than the kept tables hold: read again, right figures.
+    total(connection, consumption);
+    const std::string earlier = "\"CONSUMO_MEDIO\"(\"CODIGO_MATERIAL\", '2024-01-15')";
+    k = kept();
+    reads = ledgerReads();
+    same(earlier, "earlier days");
+    EXPECT_EQ(kept(), k + 1);
+    EXPECT_EQ(ledgerReads(), reads + 1);
+    total(connection, requests);
+    same("\"PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO\"(\"CODIGO_MATERIAL\", 0, 0, '2024-03-01', 0, 0)",
+         "another day's requests");
+    same(requests, "the first day again");
 }
 
 // The newest ledger row of every material and warehouse, as the trigger keeps it, against the

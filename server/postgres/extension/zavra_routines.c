@@ -22,6 +22,7 @@
  */
 #include "postgres.h"
 
+#include "access/parallel.h"
 #include "access/xact.h"
 #include "catalog/pg_proc.h"
 #include "catalog/pg_type.h"
@@ -45,6 +46,8 @@ PG_MODULE_MAGIC;
 
 /* Calls of one statement answered by the PL/pgSQL routines before the tables are read. */
 #define CALLS_BEFORE_TABLES 64
+/* Tables larger than this are not kept between transactions (the session would hold them idle). */
+#define KEPT_TABLES_BUDGET ((Size)64 * 1024 * 1024)
 
 /* ---- the statement the tables belong to ------------------------------------------------------ */
 
@@ -130,6 +133,11 @@ typedef struct Tables {
     bool keyed;
     bool reading; /* a table is being read */
     uint64 calls;
+    /* Kept for later statements: read where the server counts its changes, by a transaction that
+     * had written nothing, at the change counter's `version`; `fromEarlier`: read by an earlier
+     * statement than the one calling. */
+    bool versioned, keepable, fromEarlier;
+    int64 version;
     materials_hash* materials;
     MaterialEntry* entries; /* in the order the materials were first read */
     int32 entryCount, entryCapacity;
@@ -173,6 +181,8 @@ static struct {
     uint64 answered;   /* calls the tables answered */
     uint64 delegated;  /* calls passed to the PL/pgSQL routine */
     uint64 newest, ledger, orders, requests; /* times each table was read */
+    uint64 kept;       /* statements answered from tables an earlier one read */
+    Size largest;      /* the most memory the tables took */
 } counts;
 
 /* Drops what was read (the memory context itself stays, empty). */
@@ -182,13 +192,29 @@ static void resetTables(void) {
     memset(((char*)&tables) + sizeof(MemoryContext), 0, sizeof(tables) - sizeof(MemoryContext));
 }
 
-/* What was read is dropped with the transaction that read it. */
+/* What was read is dropped with the transaction that read it, unless it may be kept (the next
+ * statement then checks the change counter first). */
 static void dropTables(XactEvent event, void* arg) {
     (void)arg;
     if (event != XACT_EVENT_COMMIT && event != XACT_EVENT_ABORT && event != XACT_EVENT_PARALLEL_COMMIT &&
         event != XACT_EVENT_PARALLEL_ABORT && event != XACT_EVENT_PREPARE)
         return;
+    if (tables.keepable && !tables.reading && (event == XACT_EVENT_COMMIT || event == XACT_EVENT_ABORT) &&
+        MemoryContextMemAllocated(tables.context, true) <= KEPT_TABLES_BUDGET)
+        return;
     resetTables();
+}
+
+/* The server's change counter as the calling statement sees it ("ZAVRA"."VERSAO_DADOS"(): it
+ * grows with every change of the tables, committed or the session's own); false when the server
+ * has none. */
+static bool readVersion(int64* out) {
+    const Oid counter = LookupFuncName(list_make2(makeString(pstrdup("ZAVRA")), makeString(pstrdup("VERSAO_DADOS"))), 0,
+                                       NULL, true);
+    if (!OidIsValid(counter))
+        return false;
+    *out = DatumGetInt64(OidFunctionCall0(counter));
+    return true;
 }
 
 void _PG_init(void);
@@ -338,13 +364,34 @@ static bool tablesServe(void) {
         tables.context = AllocSetContextCreate(TopMemoryContext, "zavra routine tables", ALLOCSET_DEFAULT_SIZES);
     /* `reading` still set: an error stopped a read half way (a cancel caught by an exception block) */
     if (!tables.keyed || tables.reading || memcmp(&key, &tables.key, sizeof(key)) != 0) {
-        resetTables();
-        tables.key = key;
-        tables.keyed = true;
+        int64 now;
         ++counts.statements;
-        tables.earliestAsked = DT_NOEND;
+        if (tables.keyed && !tables.reading && tables.keepable && !TransactionIdIsValid(GetTopTransactionIdIfAny()) &&
+            readVersion(&now) && now == tables.version) {
+            /* nothing changed since they were read: the tables answer from the first call */
+            tables.key = key;
+            tables.fromEarlier = true;
+            tables.calls = CALLS_BEFORE_TABLES;
+            ++counts.kept;
+        } else {
+            resetTables();
+            tables.key = key;
+            tables.keyed = true;
+            tables.earliestAsked = DT_NOEND;
+        }
     }
     return ++tables.calls > CALLS_BEFORE_TABLES;
+}
+
+/* Drops tables an earlier statement read that cannot answer this one (it asks for earlier days or
+ * another day's requests), so it reads its own. */
+static void restartTables(void) {
+    const StatementKey key = tables.key;
+    resetTables();
+    tables.key = key;
+    tables.keyed = true;
+    tables.calls = CALLS_BEFORE_TABLES + 1;
+    tables.earliestAsked = DT_NOEND;
 }
 
 /* Whether two varlena values (numerics) have the same bytes after their headers: then they are
@@ -520,6 +567,11 @@ static void readOnce(bool* read, uint64* times, const char* sql, const Timestamp
     RowReceiver receiver;
     if (*read)
         return;
+    if (!tables.versioned) { /* the counter in the snapshot the tables are read in */
+        tables.versioned = true;
+        tables.keepable = !IsParallelWorker() && !TransactionIdIsValid(GetTopTransactionIdIfAny()) &&
+                          readVersion(&tables.version);
+    }
     tables.reading = true;
     if (SPI_connect() != SPI_OK_CONNECT)
         elog(ERROR, "zavra routines: SPI_connect failed");
@@ -549,6 +601,7 @@ static void readOnce(bool* read, uint64* times, const char* sql, const Timestamp
     SPI_finish();
     tables.reading = false;
     *read = true;
+    counts.largest = Max(counts.largest, MemoryContextMemAllocated(tables.context, true));
     if (times)
         ++*times;
 }
@@ -614,6 +667,8 @@ static void readWarehouses(void) {
  * often enough); remembers the earliest day asked either way. */
 static bool ledgerFrom(Timestamp from) {
     const bool serve = tablesServe();
+    if (serve && tables.ledgerRead && from < tables.ledgerFrom && tables.fromEarlier)
+        restartTables();
     if (!tables.ledgerRead && from < tables.earliestAsked)
         tables.earliestAsked = from;
     if (!serve)
@@ -1012,8 +1067,13 @@ Datum zavra_quantidade_solicitacao(PG_FUNCTION_ARGS) {
     if (anyNull(fcinfo, 0x36))
         return callPlpgsql(fcinfo);
     before = dayEnd(PG_GETARG_TIMESTAMP(3));
-    if (!tablesServe() || (tables.requestsRead && tables.requestsBefore != before))
+    if (!tablesServe())
         return callPlpgsql(fcinfo);
+    if (tables.requestsRead && tables.requestsBefore != before) {
+        if (!tables.fromEarlier)
+            return callPlpgsql(fcinfo);
+        restartTables();
+    }
     if (!tables.requestsRead) {
         tables.requestsBefore = before;
         readOnce(&tables.requestsRead, &counts.requests,
@@ -1050,8 +1110,8 @@ Datum zavra_routine_counts(PG_FUNCTION_ARGS) {
     char text[256];
     snprintf(text, sizeof(text),
              "instrucoes=" UINT64_FORMAT " respondidas=" UINT64_FORMAT " repassadas=" UINT64_FORMAT " saldos=" UINT64_FORMAT
-             " razao=" UINT64_FORMAT " ordens=" UINT64_FORMAT " solicitacoes=" UINT64_FORMAT,
+             " razao=" UINT64_FORMAT " ordens=" UINT64_FORMAT " solicitacoes=" UINT64_FORMAT " mantidas=" UINT64_FORMAT " memoria=%zu",
              counts.statements, counts.answered, counts.delegated, counts.newest, counts.ledger, counts.orders,
-             counts.requests);
+             counts.requests, counts.kept, counts.largest);
     PG_RETURN_TEXT_P(cstring_to_text(text));
 }
