@@ -295,6 +295,19 @@ TEST_F(CompiledRoutines, TablesAnswerLaterStatementsWhileNothingChanges) {
     EXPECT_EQ(total(connection, consumption), committed);
     same(consumption, "after the rollback");
 
+    // Another role (one that may not read the ledger) is not answered from them.
+    ASSERT_EQ(run(connection, "DO $$ BEGIN PERFORM pg_advisory_xact_lock(hashtext('zavra-test-login-roles'));"
+                              " IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'SEM_RAZAO') THEN"
+                              " CREATE ROLE \"SEM_RAZAO\"; END IF; END $$;"
+                              " GRANT USAGE ON SCHEMA \"ZAVRA\", \"ZAVRA_MAT\" TO \"SEM_RAZAO\";"
+                              " GRANT SELECT ON \"MATERIAL\" TO \"SEM_RAZAO\""),
+              "");
+    total(connection, consumption);
+    ASSERT_EQ(run(connection, "SET ROLE \"SEM_RAZAO\""), "");
+    EXPECT_NE(run(connection, "SELECT sum(" + consumption + ") FROM \"MATERIAL\""), "");
+    ASSERT_EQ(run(connection, "RESET ROLE"), "");
+    EXPECT_EQ(total(connection, consumption), committed);
+
     // Earlier days, and another day's requests, than the kept tables hold: read again, right figures.
     total(connection, consumption);
     const std::string earlier = "\"CONSUMO_MEDIO\"(\"CODIGO_MATERIAL\", '2024-01-15')";

@@ -28,6 +28,7 @@
 #include "catalog/pg_type.h"
 #include "executor/spi.h"
 #include "fmgr.h"
+#include "miscadmin.h"
 #include "nodes/makefuncs.h"
 #include "nodes/params.h"
 #include "parser/parse_func.h"
@@ -138,6 +139,7 @@ typedef struct Tables {
      * statement than the one calling. */
     bool versioned, keepable, fromEarlier;
     int64 version;
+    Oid reader; /* the role they were read as (another may not see the same rows) */
     materials_hash* materials;
     MaterialEntry* entries; /* in the order the materials were first read */
     int32 entryCount, entryCapacity;
@@ -367,7 +369,7 @@ static bool tablesServe(void) {
         int64 now;
         ++counts.statements;
         if (tables.keyed && !tables.reading && tables.keepable && !TransactionIdIsValid(GetTopTransactionIdIfAny()) &&
-            readVersion(&now) && now == tables.version) {
+            tables.reader == GetUserId() && readVersion(&now) && now == tables.version) {
             /* nothing changed since they were read: the tables answer from the first call */
             tables.key = key;
             tables.fromEarlier = true;
@@ -571,6 +573,7 @@ static void readOnce(bool* read, uint64* times, const char* sql, const Timestamp
         tables.versioned = true;
         tables.keepable = !IsParallelWorker() && !TransactionIdIsValid(GetTopTransactionIdIfAny()) &&
                           readVersion(&tables.version);
+        tables.reader = GetUserId();
     }
     tables.reading = true;
     if (SPI_connect() != SPI_OK_CONNECT)
