@@ -475,9 +475,7 @@ StatementResult PostgresConnection::execute(const QString& oracleText, const Par
     std::string key;
     std::optional<ResultCache::Version> before;
     if (keepsResults(*entry) && (before = version())) {
-        key = oracleText.toStdString();
-        for (const auto& p : steps[0].params)
-            appendKeyValue(key, params.find(QString::fromStdString(p.name))->value());
+        key = resultKey(oracleText, steps[0], params);
         if (const StatementResult* kept = m_results.find(key, *before)) {
             ++m_resultHits;
             return *kept;

@@ -60,6 +60,9 @@ bool mayKeepResults(const sql::Translation& translation) {
            std::none_of(st.params.begin(), st.params.end(), [](const sql::ParamRef& p) { return p.literal.has_value(); });
 }
 
+namespace {
+
+// Appends a bound value to a cache key: its type and its value, unambiguously.
 void appendKeyValue(std::string& key, const Variant& value) {
     auto appendSized = [&key](const char* data, std::size_t size) {
         key.append(reinterpret_cast<const char*>(&size), sizeof size);
@@ -95,6 +98,16 @@ void appendKeyValue(std::string& key, const Variant& value) {
         break;
     }
     }
+}
+
+} // namespace
+
+std::string resultKey(const QString& oracleText, const sql::TranslatedStatement& statement, const Params& params) {
+    std::string key = oracleText.toStdString();
+    for (const auto& p : statement.params)
+        if (!p.literal)
+            appendKeyValue(key, params.find(QString::fromStdString(p.name))->value());
+    return key;
 }
 
 namespace {
@@ -174,8 +187,8 @@ constexpr const char* kPostgresKeywords[] = {
     "using",  "values", "when",     "where",  "with",     "within",
 };
 
-bool listed(const char* const* begin, const char* const* end, const std::string& lower) {
-    return std::any_of(begin, end, [&](const char* w) { return lower == w; });
+template <std::size_t N> bool listed(const char* const (&words)[N], const std::string& lower) {
+    return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return lower == w; });
 }
 
 std::string lowerAscii(std::string s) {
@@ -191,14 +204,44 @@ struct NamePart {
     bool quoted = false;
 };
 
+// What calling the dotted name does.
+CallEffect effectOfCall(const std::vector<NamePart>& chain, const PostgresPurity& purity) {
+    const NamePart& first = chain.front();
+    const NamePart& last = chain.back();
+    if (chain.size() == 1 && !first.quoted) {
+        if (listed(kPostgresKeywords, first.text) || listed(kPostgresPure, first.text))
+            return CallEffect::Pure;
+        return listed(kPostgresReaders, first.text) ? CallEffect::Reads : CallEffect::Changes;
+    }
+    if (chain.size() != 2)
+        return CallEffect::Changes;
+    const bool builtin = !first.quoted && (first.text == "oracle" || first.text == "pg_catalog");
+    const std::string routine = first.text + "." + last.text;
+    if ((builtin && listed(kPostgresPure, last.text)) || purity.pureRoutines.count(routine))
+        return CallEffect::Pure;
+    if ((builtin && listed(kPostgresReaders, last.text)) || purity.readingRoutines.count(routine))
+        return CallEffect::Reads;
+    return CallEffect::Changes;
+}
+
+// What reading the dotted name (not called) does: a change of rows, the clock or the session, a
+// view that reads them, or a relation outside what the change counter counts.
+CallEffect effectOfName(const std::vector<NamePart>& chain, const PostgresPurity& purity) {
+    const NamePart& first = chain.front();
+    const bool word = chain.size() == 1 && !first.quoted;
+    if (word && (first.text == "insert" || first.text == "update" || first.text == "delete" || first.text == "merge"))
+        return CallEffect::Changes;
+    if ((word && listed(kPostgresReaders, first.text)) || first.text.rfind("pg_", 0) == 0 ||
+        first.text == "information_schema" || purity.uncounted.count(first.text) ||
+        (chain.size() >= 2 && purity.uncounted.count(first.text + "." + chain[1].text)))
+        return CallEffect::Reads;
+    return CallEffect::Pure;
+}
+
 } // namespace
 
 CallEffect postgresCallEffect(std::string_view text, const PostgresPurity& purity) {
     CallEffect effect = CallEffect::Pure;
-    auto worst = [&effect](CallEffect e) {
-        if (static_cast<int>(e) > static_cast<int>(effect))
-            effect = e;
-    };
     const size_t n = text.size();
     size_t i = 0;
     std::vector<NamePart> chain; // the dotted name being read
@@ -324,48 +367,9 @@ CallEffect postgresCallEffect(std::string_view text, const PostgresPurity& purit
         const bool call = i < n && text[i] == '(';
         const bool type = afterCast || (call && previousWord == "as");
         afterCast = false;
-        const NamePart& first = chain.front();
-        const NamePart& last = chain.back();
-        previousWord = chain.size() == 1 && !first.quoted ? first.text : std::string();
-        if (type)
-            continue;
-        if (call) {
-            if (chain.size() == 1 && !first.quoted) {
-                if (listed(std::begin(kPostgresKeywords), std::end(kPostgresKeywords), first.text) ||
-                    listed(std::begin(kPostgresPure), std::end(kPostgresPure), first.text))
-                    continue;
-                worst(listed(std::begin(kPostgresReaders), std::end(kPostgresReaders), first.text) ? CallEffect::Reads
-                                                                                                  : CallEffect::Changes);
-            } else if (chain.size() == 2) {
-                const bool builtinSchema =
-                    !first.quoted && (first.text == "oracle" || first.text == "pg_catalog");
-                if (builtinSchema && listed(std::begin(kPostgresPure), std::end(kPostgresPure), last.text))
-                    continue;
-                const std::string routine = first.text + "." + last.text;
-                if (purity.pureRoutines.count(routine))
-                    continue;
-                worst((builtinSchema && listed(std::begin(kPostgresReaders), std::end(kPostgresReaders), last.text)) ||
-                              purity.readingRoutines.count(routine)
-                          ? CallEffect::Reads
-                          : CallEffect::Changes);
-            } else {
-                worst(CallEffect::Changes);
-            }
-            continue;
-        }
-        // A name read: a change of rows, the clock or the session, a view that reads them, or a
-        // relation outside what the change counter counts.
-        if (chain.size() == 1 && !first.quoted &&
-            (first.text == "insert" || first.text == "update" || first.text == "delete" || first.text == "merge"))
-            worst(CallEffect::Changes);
-        else if (chain.size() == 1 && !first.quoted &&
-            listed(std::begin(kPostgresReaders), std::end(kPostgresReaders), first.text))
-            worst(CallEffect::Reads);
-        else if (first.text.rfind("pg_", 0) == 0 || first.text == "information_schema")
-            worst(CallEffect::Reads);
-        else if (purity.uncounted.count(first.text) ||
-                 (chain.size() >= 2 && purity.uncounted.count(first.text + "." + chain[1].text)))
-            worst(CallEffect::Reads);
+        previousWord = chain.size() == 1 && !chain.front().quoted ? chain.front().text : std::string();
+        if (!type)
+            effect = std::max(effect, call ? effectOfCall(chain, purity) : effectOfName(chain, purity));
     }
     return effect;
 }

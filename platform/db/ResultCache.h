@@ -11,6 +11,7 @@
 //
 // Owned by one connection; one thread at a time.
 #include "platform/db/Connection.h"
+#include "platform/db/Params.h"
 
 #include <QString>
 
@@ -62,14 +63,16 @@ private:
 
 namespace sql {
 struct Translation;
+struct TranslatedStatement;
 }
 
 // True when the translation may have its results kept, whatever it calls: one statement returning
 // rows, with no secret (a literal moved out of the text never stays in memory).
 bool mayKeepResults(const sql::Translation& translation);
 
-// Appends a bound value to a cache key: its type and its value, unambiguously.
-void appendKeyValue(std::string& key, const Variant& value);
+// A kept result's key: the statement's text and every value bound to its parameters (type and
+// value, unambiguously; values the translator moved out of the text are never part of it).
+std::string resultKey(const QString& oracleText, const sql::TranslatedStatement& statement, const Params& params);
 
 // True when the SQLite function (any case) depends on nothing but its arguments and the tables:
 // SQLite's deterministic built-ins listed here, the dialect's Oracle functions but SYSDATE, and the

@@ -237,14 +237,6 @@ bool hasCompiledRoutines(pg_conn* c) {
     return std::string(PQgetvalue(r.get(), 0, 0)) == "t";
 }
 
-// The tables of the six schemas the change counter does not count: without its trigger, or with
-// the trigger not enabled always.
-const char* const kUncountedTables =
-    "SELECT n.nspname || '.' || c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
-    " WHERE c.relkind IN ('r', 'p') AND n.nspname IN ('ZAVRA', 'ZAVRA_MAT', 'ZAVRA_FIS', 'ZAVRA_GER', 'ZAVRA_RH',"
-    " 'ZAVRA_MAN') AND NOT EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid"
-    " AND g.tgname = 'ALTERACAO_DADOS' AND g.tgenabled = 'A') ORDER BY 1";
-
 // The part of routines.sql between its markers "-- @NAME-BEGIN" and "-- @NAME-END".
 std::string routinesPart(const std::string& name) {
     const std::string sql = kRoutinesSql;
@@ -494,16 +486,21 @@ void prepareSession(pg_conn* c, const db::PostgresSessionInfo&) {
 namespace {
 
 std::optional<db::PostgresChangeCounter> changeCounter(pg_conn* c) {
-    Result has = exec(c, "SELECT to_regprocedure('\"ZAVRA\".\"VERSAO_DADOS\"()') IS NOT NULL");
-    if (std::string(PQgetvalue(has.get(), 0, 0)) != "t")
+    // Whether the server has the counter, and the tables of the six schemas it does not count
+    // (without its trigger enabled always: the per-session rows, its own table, a table added
+    // since), in one round trip.
+    Result r = exec(c, "SELECT to_regprocedure('\"ZAVRA\".\"VERSAO_DADOS\"()') IS NOT NULL, n.nspname || '.' || c.relname"
+                       " FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                       " WHERE c.relkind IN ('r', 'p') AND n.nspname IN ('ZAVRA', 'ZAVRA_MAT', 'ZAVRA_FIS', 'ZAVRA_GER',"
+                       " 'ZAVRA_RH', 'ZAVRA_MAN') AND NOT EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid"
+                       " AND g.tgname = 'ALTERACAO_DADOS' AND g.tgenabled = 'A')");
+    // Where the counter exists its own table is always among them.
+    if (PQntuples(r.get()) == 0 || std::string(PQgetvalue(r.get(), 0, 0)) != "t")
         return std::nullopt;
     db::PostgresChangeCounter counter;
     counter.query = "SELECT \"ZAVRA\".\"VERSAO_DADOS\"()";
-    // The tables whose trigger is missing or not enabled always (the per-session rows, the
-    // counter's own table, a table added since).
-    Result tables = exec(c, kUncountedTables);
-    for (int i = 0; i < PQntuples(tables.get()); ++i)
-        counter.uncountedTables.emplace_back(PQgetvalue(tables.get(), i, 0));
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        counter.uncountedTables.emplace_back(PQgetvalue(r.get(), i, 1));
     return counter;
 }
 

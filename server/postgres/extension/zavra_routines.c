@@ -356,6 +356,14 @@ static StatementKey currentKey(bool* ok) {
     return key;
 }
 
+/* Empty tables for the statement `key`. */
+static void startTables(StatementKey key) {
+    resetTables();
+    tables.key = key;
+    tables.keyed = true;
+    tables.earliestAsked = DT_NOEND;
+}
+
 /* Counts the call; true when the tables may answer it (the statement has called often enough). */
 static bool tablesServe(void) {
     bool ok;
@@ -376,10 +384,7 @@ static bool tablesServe(void) {
             tables.calls = CALLS_BEFORE_TABLES;
             ++counts.kept;
         } else {
-            resetTables();
-            tables.key = key;
-            tables.keyed = true;
-            tables.earliestAsked = DT_NOEND;
+            startTables(key);
         }
     }
     return ++tables.calls > CALLS_BEFORE_TABLES;
@@ -388,12 +393,8 @@ static bool tablesServe(void) {
 /* Drops tables an earlier statement read that cannot answer this one (it asks for earlier days or
  * another day's requests), so it reads its own. */
 static void restartTables(void) {
-    const StatementKey key = tables.key;
-    resetTables();
-    tables.key = key;
-    tables.keyed = true;
+    startTables(tables.key);
     tables.calls = CALLS_BEFORE_TABLES + 1;
-    tables.earliestAsked = DT_NOEND;
 }
 
 /* Whether two varlena values (numerics) have the same bytes after their headers: then they are

@@ -588,4 +588,13 @@ TEST_F(PostgresTest, RepeatedQueriesAreKeptUntilTheDatabaseChanges) {
     reader->execute(query, from);
     reader->rollbackUnit();
     EXPECT_EQ(reader->resultCacheHits(), before + 1);
+
+    // The counter gone from under the connection: nothing is kept any more, and nothing fails.
+    PGresult* dropped = PQexec(writer->handle(), "DROP FUNCTION \"ZAVRA\".\"VERSAO_DADOS\"()");
+    ASSERT_EQ(PQresultStatus(dropped), PGRES_COMMAND_OK) << PQresultErrorMessage(dropped);
+    PQclear(dropped);
+    write("INSERT INTO ZAVRA.ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM) VALUES ('Z4', 'quatro')");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(codes(reader->execute(query, from)), (std::vector<std::string>{"Z3", "Z4"}));
+    EXPECT_EQ(reader->resultCacheHits(), before + 1);
 }
