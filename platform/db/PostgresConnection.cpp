@@ -472,15 +472,10 @@ StatementResult PostgresConnection::execute(const QString& oracleText, const Par
     // A query that may be kept: answered from the kept results while the database is as it was.
     if (effectOf(*entry) == CallEffect::Changes)
         m_results.clear();
-    std::string key;
-    std::optional<ResultCache::Version> before;
-    if (keepsResults(*entry) && (before = version())) {
-        key = resultKey(oracleText, steps[0], params);
-        if (const StatementResult* kept = m_results.find(key, *before)) {
-            ++m_resultHits;
-            return *kept;
-        }
-    }
+    const std::optional<ResultCache::Version> before = keepsResults(*entry) ? version() : std::nullopt;
+    const std::string key = before ? resultKey(oracleText, steps[0], params) : std::string();
+    if (const StatementResult* kept = before ? m_results.find(key, *before) : nullptr)
+        return *kept;
 
     struct Forget { // a statement with a secret is not kept: nor are its prepared statements
         PostgresConnection& c;

@@ -108,7 +108,7 @@ public:
     static constexpr size_t resultLimit = 4;
     static constexpr size_t resultBudgetBytes = size_t(64) << 20;
     // How many executes were answered from the kept results.
-    int resultCacheHits() const { return m_resultHits; }
+    int resultCacheHits() const { return m_results.hits(); }
     void clearResultCache() { m_results.clear(); }
 
 private:
@@ -163,7 +163,6 @@ private:
     bool m_purityLoaded = false;
     std::string m_counterQuery; // empty: the database has no change counter
     ResultCache m_results{resultLimit, resultBudgetBytes};
-    int m_resultHits = 0;
 };
 
 } // namespace zavra::db

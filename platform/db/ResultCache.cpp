@@ -26,6 +26,7 @@ const StatementResult* ResultCache::find(const std::string& key, const Version& 
         return nullptr;
     }
     m_entries.splice(m_entries.begin(), m_entries, it);
+    ++m_hits;
     return &m_entries.front().result;
 }
 

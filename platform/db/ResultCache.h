@@ -37,13 +37,15 @@ public:
     ResultCache(std::size_t maxEntries, std::size_t byteBudget)
         : m_maxEntries(maxEntries), m_byteBudget(byteBudget) {}
 
-    // The result kept for key at this version, or nullptr; a result of another version is dropped.
+    // The result kept for key at this version (a hit), or nullptr; a result of another version is
+    // dropped.
     const StatementResult* find(const std::string& key, const Version& version);
     // Keeps a copy of result; one larger than the whole budget is not kept.
     void store(const std::string& key, const Version& version, const StatementResult& result);
     void clear();
 
     int size() const { return static_cast<int>(m_entries.size()); }
+    int hits() const { return m_hits; } // since the cache was made, clearing included
     std::size_t bytes() const { return m_bytes; }
 
 private:
@@ -58,6 +60,7 @@ private:
     std::size_t m_maxEntries;
     std::size_t m_byteBudget;
     std::size_t m_bytes = 0;
+    int m_hits = 0;
     std::list<Kept> m_entries; // most recently used first
 };
 

@@ -246,15 +246,10 @@ StatementResult SqliteConnection::execute(const QString& oracleText, const Param
     result.returnsRows = rowsStep >= 0;
 
     // A query that may be kept: answered from the cache when the database is as it was.
-    std::string key;
-    std::optional<ResultCache::Version> before;
-    if (keepsResults(*entry) && (before = version())) {
-        key = resultKey(oracleText, steps[0], params);
-        if (const StatementResult* kept = m_results.find(key, *before)) {
-            ++m_resultHits;
-            return *kept;
-        }
-    }
+    const std::optional<ResultCache::Version> before = keepsResults(*entry) ? version() : std::nullopt;
+    const std::string key = before ? resultKey(oracleText, steps[0], params) : std::string();
+    if (const StatementResult* kept = before ? m_results.find(key, *before) : nullptr)
+        return *kept;
 
     Entry::Running running(*entry);
     if (steps.size() == 1) {

@@ -79,7 +79,7 @@ public:
     static constexpr size_t resultLimit = 4;
     static constexpr size_t resultBudgetBytes = size_t(64) << 20;
     // How many executes were answered from it, what it holds now, and emptying it.
-    int resultCacheHits() const { return m_resultHits; }
+    int resultCacheHits() const { return m_results.hits(); }
     int cachedResults() const { return m_results.size(); }
     size_t cachedResultBytes() const { return m_results.bytes(); }
     void clearResultCache() { m_results.clear(); }
@@ -104,7 +104,6 @@ private:
     TranslationCache<Entry> m_cache;
     std::vector<bool> m_units; // per open unit: true when it began the transaction
     ResultCache m_results{resultLimit, resultBudgetBytes};
-    int m_resultHits = 0;
     sqlite3_stmt* m_dataVersion = nullptr; // PRAGMA data_version, prepared on first use
 };
 
