@@ -186,7 +186,10 @@ std::string grantsDdl() {
 }
 
 // The routines zavra_pg.so compiles: the PL/pgSQL routine of the same name and arguments becomes
-// NAME$PLPGSQL, and the compiled one takes its place.
+// NAME$PLPGSQL, and the compiled one takes its place. They are parallel restricted: their tables
+// are the session's own, so a parallel worker would read them all again for every statement
+// (the ledger's whole table) where the session's own process reads them once and keeps them; the
+// planner still scans and joins in parallel below the calls.
 struct CompiledRoutine {
     const char* name;
     const char* arguments; // as declared (names, types, defaults)
@@ -223,12 +226,22 @@ std::string compiledRoutinesDdl(const std::string& library) {
     for (const auto& r : kCompiledRoutines) {
         const std::string name = qualified("ZAVRA_MAT", r.name);
         ddl += "ALTER FUNCTION " + name + "(" + r.types + ") RENAME TO " + quotedName(std::string(r.name) + "$PLPGSQL") + ";\n";
-        ddl += "CREATE FUNCTION " + name + "(" + r.arguments + ") RETURNS numeric LANGUAGE C STABLE PARALLEL SAFE AS " +
+        ddl += "CREATE FUNCTION " + name + "(" + r.arguments + ") RETURNS numeric LANGUAGE C STABLE PARALLEL RESTRICTED AS " +
                stringLiteral(library) + ", " + stringLiteral(r.symbol) + ";\n";
     }
     ddl += "CREATE FUNCTION \"ZAVRA_MAT\".\"ROTINAS_COMPILADAS$LEITURAS\"() RETURNS text LANGUAGE C VOLATILE AS " +
            stringLiteral(library) + ", 'zavra_routine_counts';\n";
     return ddl;
+}
+
+// The compiled routines installed (matching `condition` on pg_proc p), as regprocedure.
+std::string compiledRoutinesSelect(const std::string& condition) {
+    std::string names;
+    for (const auto& r : kCompiledRoutines)
+        names += std::string(names.empty() ? "" : ", ") + stringLiteral(r.name);
+    return "SELECT p.oid::regprocedure FROM pg_proc p JOIN pg_language l ON l.oid = p.prolang"
+           " WHERE l.lanname = 'c' AND p.pronamespace = to_regnamespace('\"ZAVRA_MAT\"') AND p.proname IN (" +
+           names + ") AND " + condition;
 }
 
 bool hasCompiledRoutines(pg_conn* c) {
@@ -413,11 +426,13 @@ std::vector<std::string> upgrade(pg_conn* c) {
                              " to_regnamespace('\"ZAVRA\"') IS NOT NULL"
                              " AND to_regprocedure('\"ZAVRA\".last_day(oracle.date)') IS NULL,"
                              " to_regnamespace('\"ZAVRA\"') IS NOT NULL"
-                             " AND to_regclass('\"ZAVRA\".\"ALTERACAO_DADOS\"') IS NULL");
+                             " AND to_regclass('\"ZAVRA\".\"ALTERACAO_DADOS\"') IS NULL,"
+                             " EXISTS (" + compiledRoutinesSelect("p.proparallel <> 'r'") + ")");
     const bool newestBalances = std::string(PQgetvalue(missing.get(), 0, 0)) == "t";
     const bool lastDay = std::string(PQgetvalue(missing.get(), 0, 1)) == "t";
     const bool changeCounter = std::string(PQgetvalue(missing.get(), 0, 2)) == "t";
-    if (!newestBalances && !lastDay && !changeCounter)
+    const bool compiledInParallel = std::string(PQgetvalue(missing.get(), 0, 3)) == "t";
+    if (!newestBalances && !lastDay && !changeCounter && !compiledInParallel)
         return done;
     exec(c, "BEGIN");
     try {
@@ -440,6 +455,9 @@ std::vector<std::string> upgrade(pg_conn* c) {
             exec(c, routinesPart("CHANGE-COUNTER"));
             exec(c, "GRANT EXECUTE ON FUNCTION \"ZAVRA\".\"VERSAO_DADOS\"() TO " + quotedName(kGroupRole));
         }
+        if (compiledInParallel) // installed when they were parallel safe
+            exec(c, "DO $$ DECLARE f regprocedure; BEGIN FOR f IN " + compiledRoutinesSelect("true") +
+                    " LOOP EXECUTE format('ALTER FUNCTION %s PARALLEL RESTRICTED', f); END LOOP; END $$");
         exec(c, "COMMIT");
     } catch (...) {
         PQclear(PQexec(c, "ROLLBACK"));
@@ -451,6 +469,8 @@ std::vector<std::string> upgrade(pg_conn* c) {
         done.push_back("função ZAVRA.last_day(oracle.date) criada");
     if (changeCounter)
         done.push_back("contador de alterações ZAVRA.ALTERACAO_DADOS criado, com o seu gatilho em cada tabela");
+    if (compiledInParallel)
+        done.push_back("rotinas compiladas declaradas PARALLEL RESTRICTED (lidas pelo processo da sessão)");
     return done;
 }
 

@@ -322,6 +322,49 @@ TEST_F(CompiledRoutines, TablesAnswerLaterStatementsWhileNothingChanges) {
     same(requests, "the first day again");
 }
 
+// Under a parallel plan the calls stay in the session's own process, where the tables are kept:
+// a parallel worker would read the ledger again for every statement and keep nothing. An older
+// server whose compiled routines were parallel safe gets them restricted from the upgrade.
+TEST_F(CompiledRoutines, CallsStayInTheSessionsProcessUnderAParallelPlan) {
+    const std::string consumption = "\"CONSUMO_MEDIO\"(\"CODIGO_MATERIAL\", '2024-06-15')";
+    const std::string statement = "SELECT sum(" + consumption + ") FROM \"MATERIAL\"";
+    const double materials = evaluate(connection, "count(*) FROM \"MATERIAL\"").number.value_or(0);
+    ASSERT_EQ(run(connection, "SET parallel_setup_cost = 0; SET parallel_tuple_cost = 0;"
+                              " SET min_parallel_table_scan_size = 0; SET max_parallel_workers_per_gather = 2;"
+                              " SET parallel_leader_participation = off"), // the workers scan every row
+              "");
+    auto parallel = [&] {
+        PGresult* r = PQexec(connection, ("EXPLAIN " + statement).c_str());
+        std::string plan;
+        for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i)
+            plan += PQgetvalue(r, i, 0);
+        PQclear(r);
+        return plan.find("Gather") != std::string::npos;
+    };
+    auto checkKeptInTheSession = [&](const std::string& step) {
+        const std::string first = total(connection, consumption);
+        const long long kept = routineCount(connection, "mantidas"), answered = routineCount(connection, "respondidas"),
+                        reads = routineCount(connection, "razao");
+        EXPECT_EQ(total(connection, consumption), first) << step;
+        EXPECT_EQ(routineCount(connection, "mantidas"), kept + 1) << step;
+        EXPECT_EQ(routineCount(connection, "razao"), reads) << step;
+        EXPECT_EQ(routineCount(connection, "respondidas"), answered + static_cast<long long>(materials))
+            << step << ": every call answered in the session's process";
+    };
+    ASSERT_TRUE(parallel()) << "the table is scanned in parallel";
+    checkKeptInTheSession("installed");
+
+    ASSERT_EQ(run(connection, "DO $$ DECLARE f regprocedure; BEGIN FOR f IN SELECT p.oid::regprocedure FROM pg_proc p"
+                              " JOIN pg_language l ON l.oid = p.prolang WHERE l.lanname = 'c' AND p.proparallel = 'r'"
+                              " LOOP EXECUTE format('ALTER FUNCTION %s PARALLEL SAFE', f); END LOOP; END $$"),
+              "");
+    EXPECT_EQ(pg::upgrade(connection),
+              std::vector<std::string>{"rotinas compiladas declaradas PARALLEL RESTRICTED (lidas pelo processo da sessão)"});
+    EXPECT_EQ(pg::upgrade(connection), std::vector<std::string>{});
+    ASSERT_TRUE(parallel());
+    checkKeptInTheSession("upgraded");
+}
+
 // The newest ledger row of every material and warehouse, as the trigger keeps it, against the
 // ledger itself, after each kind of write.
 TEST_F(CompiledRoutines, NewestBalancesFollowEveryWriteToTheLedger) {
