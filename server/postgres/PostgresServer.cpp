@@ -427,12 +427,17 @@ std::vector<std::string> upgrade(pg_conn* c) {
                              " AND to_regprocedure('\"ZAVRA\".last_day(oracle.date)') IS NULL,"
                              " to_regnamespace('\"ZAVRA\"') IS NOT NULL"
                              " AND to_regclass('\"ZAVRA\".\"ALTERACAO_DADOS\"') IS NULL,"
-                             " EXISTS (" + compiledRoutinesSelect("p.proparallel <> 'r'") + ")");
+                             " EXISTS (" + compiledRoutinesSelect("p.proparallel <> 'r'") + "),"
+                             " to_regnamespace('\"ZAVRA\"') IS NOT NULL"
+                             " AND (to_regprocedure('\"ZAVRA\".\"VERSAO_DADOS\"(oid[])') IS NULL"
+                             " OR NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = to_regclass('\"ZAVRA\".\"ALTERACAO_DADOS\"')"
+                             " AND attname = 'TABELA' AND NOT attisdropped))");
     const bool newestBalances = std::string(PQgetvalue(missing.get(), 0, 0)) == "t";
     const bool lastDay = std::string(PQgetvalue(missing.get(), 0, 1)) == "t";
     const bool changeCounter = std::string(PQgetvalue(missing.get(), 0, 2)) == "t";
     const bool compiledInParallel = std::string(PQgetvalue(missing.get(), 0, 3)) == "t";
-    if (!newestBalances && !lastDay && !changeCounter && !compiledInParallel)
+    const bool countsPerTable = std::string(PQgetvalue(missing.get(), 0, 4)) == "t";
+    if (!newestBalances && !lastDay && !changeCounter && !compiledInParallel && !countsPerTable)
         return done;
     exec(c, "BEGIN");
     try {
@@ -455,6 +460,10 @@ std::vector<std::string> upgrade(pg_conn* c) {
             exec(c, routinesPart("CHANGE-COUNTER"));
             exec(c, "GRANT EXECUTE ON FUNCTION \"ZAVRA\".\"VERSAO_DADOS\"() TO " + quotedName(kGroupRole));
         }
+        if (countsPerTable) { // after the counter itself
+            exec(c, routinesPart("CHANGE-COUNTER-TABLES"));
+            exec(c, "GRANT EXECUTE ON FUNCTION \"ZAVRA\".\"VERSAO_DADOS\"(oid[]) TO " + quotedName(kGroupRole));
+        }
         if (compiledInParallel) // installed when they were parallel safe
             exec(c, "DO $$ DECLARE f regprocedure; BEGIN FOR f IN " + compiledRoutinesSelect("true") +
                     " LOOP EXECUTE format('ALTER FUNCTION %s PARALLEL RESTRICTED', f); END LOOP; END $$");
@@ -469,6 +478,8 @@ std::vector<std::string> upgrade(pg_conn* c) {
         done.push_back("função ZAVRA.last_day(oracle.date) criada");
     if (changeCounter)
         done.push_back("contador de alterações ZAVRA.ALTERACAO_DADOS criado, com o seu gatilho em cada tabela");
+    if (countsPerTable && !changeCounter)
+        done.push_back("contador de alterações ZAVRA.ALTERACAO_DADOS passa a contar por tabela");
     if (compiledInParallel)
         done.push_back("rotinas compiladas declaradas PARALLEL RESTRICTED (lidas pelo processo da sessão)");
     return done;

@@ -806,3 +806,37 @@ DO $$ BEGIN
   END IF;
 END $$;
 -- @CHANGE-COUNTER-END
+
+-- @CHANGE-COUNTER-TABLES-BEGIN (zavra-db check adds this part to a counter made without it)
+-- Each row of the counter names the table whose statement added it (TABELA, its oid; NULL: a
+-- change of a definition, or a row from before this column, which counts for every table), so a
+-- reader may ask whether the tables it read moved: VERSAO_DADOS(tabelas) gives, for each table
+-- asked, the sum of PESO of its rows and of the rows naming none. The fold keeps one row per table.
+ALTER TABLE "ZAVRA"."ALTERACAO_DADOS" ADD COLUMN IF NOT EXISTS "TABELA" oid;
+
+CREATE OR REPLACE FUNCTION "ZAVRA"."ALTERACAO_DADOS$"() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+DECLARE
+  n bigint;
+BEGIN
+  INSERT INTO "ZAVRA"."ALTERACAO_DADOS" ("TABELA") VALUES (TG_RELID) RETURNING "ID" INTO n;
+  IF n % 1000 = 0 AND pg_try_advisory_xact_lock(hashtext('zavra-alteracao-dados')) THEN
+    BEGIN
+      WITH d AS (DELETE FROM "ZAVRA"."ALTERACAO_DADOS" WHERE "ID" < n RETURNING "TABELA", "PESO")
+      INSERT INTO "ZAVRA"."ALTERACAO_DADOS" ("TABELA", "PESO") SELECT "TABELA", sum("PESO") FROM d GROUP BY "TABELA";
+    EXCEPTION WHEN serialization_failure OR lock_not_available OR deadlock_detected THEN
+      NULL;
+    END;
+  END IF;
+  RETURN NULL;
+END
+$f$;
+
+CREATE OR REPLACE FUNCTION "ZAVRA"."VERSAO_DADOS"(tabelas oid[]) RETURNS bigint[]
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+SELECT array_agg(coalesce(v.soma, 0)::bigint ORDER BY t.i)
+  FROM unnest(tabelas) WITH ORDINALITY t(tabela, i)
+  LEFT JOIN LATERAL (SELECT sum("PESO") soma FROM "ZAVRA"."ALTERACAO_DADOS"
+                      WHERE "TABELA" = t.tabela OR "TABELA" IS NULL) v ON true
+$f$;
+-- @CHANGE-COUNTER-TABLES-END

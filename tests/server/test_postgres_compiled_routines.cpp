@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace zavra::server::test;
 using zavra::server::CalendarDay;
@@ -158,8 +159,8 @@ TEST_F(CompiledRoutines, AnswerAsThePlpgsqlRoutinesToTheLastDigitForEveryMateria
                 expression.replace(at, from.size(), to);
         const std::string compiled = withRoutine(expression, c.routine, false);
         const std::string plpgsql = withRoutine(expression, c.routine, true);
-        // A change (of no row) between the cases: each statement reads its own tables.
-        ASSERT_EQ(run(connection, "DELETE FROM \"ZAVRA\".\"ERRO_MENSAGEM\" WHERE false"), "");
+        // A change (of no row) of the warehouses between the cases: each statement reads its own tables.
+        ASSERT_EQ(run(connection, "DELETE FROM \"ALMOXARIFADO\" WHERE false"), "");
         const long long answeredBefore = routineCount(connection, "respondidas");
         const long long passedBefore = routineCount(connection, "repassadas");
         const Difference d = differences(connection, compiled, plpgsql);
@@ -276,8 +277,11 @@ TEST_F(CompiledRoutines, TablesAnswerLaterStatementsWhileNothingChanges) {
     EXPECT_EQ(ledgerReads(), reads + 1);
 
     // Tables read after the transaction's own write are its own: rolled back, the figure is the
-    // committed one, whatever another session commits meanwhile.
-    auto version = [](pg_conn* c) { return evaluate(c, "\"ZAVRA\".\"VERSAO_DADOS\"()").number.value_or(-1); };
+    // committed one, even when another session brings the ledger's count to where it was.
+    auto version = [](pg_conn* c) {
+        return evaluate(c, "(\"ZAVRA\".\"VERSAO_DADOS\"(ARRAY['\"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\"'::regclass::oid]))[1]")
+            .number.value_or(-1);
+    };
     const std::string committed = total(connection, consumption);
     ASSERT_EQ(run(connection, "BEGIN"), "");
     const double unchanged = version(connection);
@@ -289,8 +293,8 @@ TEST_F(CompiledRoutines, TablesAnswerLaterStatementsWhileNothingChanges) {
     ASSERT_GT(ownChanges, 0);
     EXPECT_EQ(std::stod(total(connection, consumption)) - std::stod(committed), 100.0);
     ASSERT_EQ(run(connection, "ROLLBACK"), "");
-    for (int i = 0; i < ownChanges; ++i) // the counter where the rolled-back write had it
-        ASSERT_EQ(run(other, "DELETE FROM \"ZAVRA\".\"ERRO_MENSAGEM\" WHERE false"), "");
+    for (int i = 0; i < ownChanges; ++i) // the ledger's count where the rolled-back write had it
+        ASSERT_EQ(run(other, "DELETE FROM \"CONTA_CORRENTE_ESTOQUE\" WHERE false"), "");
     EXPECT_EQ(version(connection), unchanged + ownChanges);
     EXPECT_EQ(total(connection, consumption), committed);
     same(consumption, "after the rollback");
@@ -320,6 +324,71 @@ TEST_F(CompiledRoutines, TablesAnswerLaterStatementsWhileNothingChanges) {
     same("\"PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO\"(\"CODIGO_MATERIAL\", 0, 0, '2024-03-01', 0, 0)",
          "another day's requests");
     same(requests, "the first day again");
+}
+
+// A change read again only what it touched: another session's request, its ledger row (and so its
+// newest balance), a warehouse; every figure still the PL/pgSQL routines'.
+TEST_F(CompiledRoutines, OnlyTheTablesAChangeTouchedAreReadAgain) {
+    const std::vector<std::string> routines = {
+        "\"CONSUMO_MEDIO\"(\"CODIGO_MATERIAL\", '2024-06-15')",
+        "\"PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO\"(\"CODIGO_MATERIAL\", 0, 0, '2024-06-15', 0, 0)",
+        "\"ESTOQUE_ATUAL\"(\"CODIGO_MATERIAL\", '2024-06-15', 0)",
+        "\"PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE\"(\"CODIGO_MATERIAL\")"};
+    std::string all;
+    for (const auto& r : routines)
+        all += (all.empty() ? "" : " + ") + r;
+    struct Reads {
+        long long kept, newest, ledger, orders, requests;
+    };
+    auto reads = [&] {
+        return Reads{routineCount(connection, "mantidas"), routineCount(connection, "saldos"), routineCount(connection, "razao"),
+                     routineCount(connection, "ordens"), routineCount(connection, "solicitacoes")};
+    };
+    auto same = [&](const std::string& step) {
+        for (const auto& r : routines) {
+            const std::string plpgsql = r.substr(0, r.find('(') - 1) + "$PLPGSQL\"" + r.substr(r.find('('));
+            const Difference d = differences(connection, r, plpgsql);
+            EXPECT_EQ(d.count, 0) << step << ": " << r << ": " << d.first;
+        }
+    };
+    pg_conn* other = database->connect();
+    const std::string request = "(SELECT min(\"NUMERO_SOLICITACAO\") FROM \"SOLICITACAO_COMPRA\" WHERE \"DATA\" < '2024-06-15'"
+                                " AND \"APROVADO\" IN ('S', 'P') AND \"ID_ITEM_COMPRA\" IS NULL)";
+    ASSERT_GT(evaluate(connection, request).number.value_or(0), 0.0);
+    struct Step {
+        const char* name;
+        std::string write;
+        int newest, ledger, requests; // tables read again
+        bool kept;
+        bool shows; // the figures move
+    };
+    const Step steps[] = {
+        {"a request", "UPDATE \"SOLICITACAO_COMPRA\" SET \"QUANTIDADE\" = \"QUANTIDADE\" + 7 WHERE \"NUMERO_SOLICITACAO\" = " + request,
+         0, 0, 1, true, true},
+        {"a ledger row", "INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\", \"CODIGO_ALMOXARIFADO\","
+                         " \"QUANTIDADE_SAIDA\", \"SALDO\", \"CUSTO_MEDIO\") SELECT max(\"CODIGO_MATERIAL\"), '2024-06-14 10:00:00', 12, 3, 1, 2"
+                         " FROM \"MATERIAL\"",
+         1, 1, 0, true, true},
+        {"a warehouse", "UPDATE \"ALMOXARIFADO\" SET \"NOME\" = \"NOME\" WHERE false", 1, 1, 1, false, false},
+        {"nothing of theirs", "DELETE FROM \"ZAVRA\".\"ERRO_MENSAGEM\" WHERE false", 0, 0, 0, true, false},
+    };
+    total(connection, all);
+    for (const auto& step : steps) {
+        const std::string before = total(connection, all);
+        ASSERT_EQ(run(other, step.write), "") << step.name;
+        const Reads r0 = reads();
+        const std::string after = total(connection, all);
+        const Reads r1 = reads();
+        EXPECT_EQ(r1.kept - r0.kept, step.kept ? 1 : 0) << step.name;
+        EXPECT_EQ(r1.newest - r0.newest, step.newest) << step.name;
+        EXPECT_EQ(r1.ledger - r0.ledger, step.ledger) << step.name;
+        EXPECT_EQ(r1.requests - r0.requests, step.requests) << step.name;
+        EXPECT_EQ(r1.orders, r0.orders + (step.kept ? 0 : 1)) << step.name;
+        if (step.shows) {
+            EXPECT_NE(after, before) << step.name << ": the change shows";
+        }
+        same(step.name);
+    }
 }
 
 // Under a parallel plan the calls stay in the session's own process, where the tables are kept:

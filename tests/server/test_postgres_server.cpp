@@ -8,6 +8,7 @@
 #include "server/Fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace zavra::server::test;
 namespace pg = zavra::server::postgres;
@@ -169,6 +170,38 @@ TEST_F(PostgresServer, TheChangeCounterMovesWithEveryCommittedChange) {
     const double v3 = version(buyer);
     ASSERT_EQ(run(buyer, "INSERT INTO \"ZAVRA\".\"ERRO_MENSAGEM\" (\"CODIGO_ERRO\", \"MENSAGEM\") VALUES ('T2', 'dois')"), "");
     EXPECT_EQ(version(buyer), v3 + 1);
+
+    // Per table: a write moves its table's count alone; a change of a definition (or a row of a
+    // counter from before the tables were named) moves every table's; the fold keeps each table's.
+    // A counter made without the tables gets them from the upgrade.
+    ASSERT_EQ(run(admin, "DROP FUNCTION \"ZAVRA\".\"VERSAO_DADOS\"(oid[]);"
+                         " ALTER TABLE \"ZAVRA\".\"ALTERACAO_DADOS\" DROP COLUMN \"TABELA\""),
+              "");
+    EXPECT_EQ(pg::upgrade(admin),
+              std::vector<std::string>{"contador de alterações ZAVRA.ALTERACAO_DADOS passa a contar por tabela"});
+    EXPECT_EQ(pg::upgrade(admin), std::vector<std::string>{});
+    auto counts = [](pg_conn* c) {
+        const auto text = evaluate(c, "\"ZAVRA\".\"VERSAO_DADOS\"(ARRAY['\"ZAVRA\".\"ERRO_MENSAGEM\"'::regclass::oid,"
+                                      " '\"ZAVRA_MAT\".\"MATERIAL\"'::regclass::oid])::text").text.value_or("");
+        long long a = -1, b = -1;
+        std::sscanf(text.c_str(), "{%lld,%lld}", &a, &b);
+        return std::pair<long long, long long>(a, b);
+    };
+    const auto c0 = counts(buyer);
+    ASSERT_EQ(run(buyer, "UPDATE \"ZAVRA\".\"ERRO_MENSAGEM\" SET \"MENSAGEM\" = 'tres' WHERE \"CODIGO_ERRO\" = 'T2'"), "");
+    EXPECT_EQ(counts(buyer), std::make_pair(c0.first + 1, c0.second));
+    ASSERT_EQ(run(admin, "ALTER TABLE \"ZAVRA\".\"ERRO_MENSAGEM\" ADD COLUMN \"OUTRA\" numeric"), "");
+    const auto c1 = counts(buyer);
+    EXPECT_GT(c1.first, c0.first + 1);
+    EXPECT_GT(c1.second, c0.second);
+    ASSERT_EQ(run(admin, "ALTER TABLE \"ZAVRA\".\"ALTERACAO_DADOS\" ALTER COLUMN \"ID\" RESTART WITH 1995"), "");
+    const auto c2 = counts(buyer);
+    const double t2 = version(buyer);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(run(admin, "UPDATE \"ZAVRA_MAT\".\"MATERIAL\" SET \"NOME\" = \"NOME\" WHERE false"), "");
+    EXPECT_EQ(counts(buyer), std::make_pair(c2.first, c2.second + 10));
+    EXPECT_EQ(evaluate(admin, "count(*) FROM \"ZAVRA\".\"ALTERACAO_DADOS\" WHERE \"ID\" < 2000").number, 0.0);
+    EXPECT_EQ(version(buyer), t2 + 10);
 }
 
 // Error field of the last failed statement.

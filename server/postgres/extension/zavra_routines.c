@@ -15,15 +15,18 @@
  * tables cannot answer (NULL arguments, a day before the rows read, a balance with a newer row,
  * an unknown kind, another day for the requests) goes to the PL/pgSQL routine.
  *
- * What was read belongs to one statement: it is dropped when the statement, the transaction, the
- * command counter or the snapshot (its bounds, the count of transactions completed) differ, and
- * at every commit or rollback, so a write (this session's or a committed one of another) is
- * always seen, and the reads use the statement's own snapshot.
+ * What was read belongs to one statement (the statement, the transaction, the command counter
+ * and the snapshot, its bounds and the count of transactions completed) and is read in its own
+ * snapshot. A later statement is answered from it only where the server's change counter shows
+ * that the table it came from has not changed since (VERSAO_DADOS(tabelas)); the rest is read
+ * again, so a write (this session's or a committed one of another) is always seen. What a
+ * transaction read after writing goes at its end.
  */
 #include "postgres.h"
 
 #include "access/parallel.h"
 #include "access/xact.h"
+#include "catalog/namespace.h"
 #include "catalog/pg_proc.h"
 #include "catalog/pg_type.h"
 #include "executor/spi.h"
@@ -33,6 +36,7 @@
 #include "nodes/params.h"
 #include "parser/parse_func.h"
 #include "storage/proc.h"
+#include "utils/array.h"
 #include "utils/builtins.h"
 #include "utils/datum.h"
 #include "utils/fmgrprotos.h"
@@ -128,17 +132,31 @@ typedef struct MaterialSlot {
 #define SH_DEFINE
 #include "lib/simplehash.h"
 
+/* The tables the routines read, in the order VERSAO_DADOS(tabelas) is asked about them. */
+enum { T_WAREHOUSES, T_NEWEST, T_LEDGER, T_ORDER_ITEMS, T_ORDERS, T_REQUESTS, TABLE_COUNT };
+static const char* const tableNames[TABLE_COUNT] = {"ALMOXARIFADO",       "ULTIMO_SALDO_ESTOQUE", "CONTA_CORRENTE_ESTOQUE",
+                                                    "ITEM_ORDEM_COMPRA", "ORDEM_COMPRA",         "SOLICITACAO_COMPRA"};
+
+/* The change counter as a statement saw it: per table (`perTable`: the server counts each table's
+ * changes, and the tables exist as `oids`), or the whole database's (`total`). */
+typedef struct Versions {
+    bool perTable;
+    Oid oids[TABLE_COUNT];
+    int64 of[TABLE_COUNT];
+    int64 total;
+} Versions;
+
 typedef struct Tables {
     MemoryContext context;
     StatementKey key;
     bool keyed;
     bool reading; /* a table is being read */
     uint64 calls;
-    /* Kept for later statements: read where the server counts its changes, by a transaction that
-     * had written nothing, at the change counter's `version`; `fromEarlier`: read by an earlier
-     * statement than the one calling. */
+    /* Kept for later statements: read where the server counts its changes, by transactions that
+     * had written nothing, as the change counter stood at `versions`; `fromEarlier`: read by an
+     * earlier statement than the one calling. */
     bool versioned, keepable, fromEarlier;
-    int64 version;
+    Versions versions;
     Oid reader; /* the role they were read as (another may not see the same rows) */
     materials_hash* materials;
     MaterialEntry* entries; /* in the order the materials were first read */
@@ -165,6 +183,11 @@ typedef struct Tables {
     Timestamp requestsBefore; /* the requests read are those before this instant */
     OpenRow* requests;
     int32 requestCount, requestCapacity;
+
+    /* The numerics of each table's rows (T_NEWEST, T_LEDGER, T_ORDERS, T_REQUESTS; children of
+     * `context`, made when first needed), so that a table read again gives back its old ones. */
+    MemoryContext rowsOf[TABLE_COUNT];
+    MemoryContext readingInto; /* the one of the table being read */
 
     int32 lastMaterial;          /* the entry asked for last, + 1 (0: none) */
     Datum lastKept[8];           /* the last value kept of each column of the table being read */
@@ -207,16 +230,60 @@ static void dropTables(XactEvent event, void* arg) {
     resetTables();
 }
 
-/* The server's change counter as the calling statement sees it ("ZAVRA"."VERSAO_DADOS"(): it
- * grows with every change of the tables, committed or the session's own); false when the server
- * has none. */
-static bool readVersion(int64* out) {
-    const Oid counter = LookupFuncName(list_make2(makeString(pstrdup("ZAVRA")), makeString(pstrdup("VERSAO_DADOS"))), 0,
-                                       NULL, true);
-    if (!OidIsValid(counter))
+/* The server's change counter as the calling statement sees it: it grows with every change of a
+ * table, committed or the session's own. Per table read ("ZAVRA"."VERSAO_DADOS"(tabelas)) where the
+ * server counts them, else the whole database's ("ZAVRA"."VERSAO_DADOS"()); false when the server
+ * has no counter. */
+static bool readVersions(Versions* out) {
+    List* name = list_make2(makeString(pstrdup("ZAVRA")), makeString(pstrdup("VERSAO_DADOS")));
+    const Oid arrayOfOids[1] = {OIDARRAYOID};
+    const Oid perTable = LookupFuncName(name, 1, arrayOfOids, true);
+    const Oid schema = get_namespace_oid("ZAVRA_MAT", true);
+    Oid total;
+    memset(out, 0, sizeof(*out));
+    out->perTable = OidIsValid(perTable) && OidIsValid(schema);
+    for (int i = 0; out->perTable && i < TABLE_COUNT; ++i) {
+        out->oids[i] = get_relname_relid(tableNames[i], schema);
+        out->perTable = OidIsValid(out->oids[i]);
+    }
+    if (out->perTable) {
+        Datum oids[TABLE_COUNT];
+        Datum* sums;
+        bool* nulls;
+        int n;
+        ArrayType* asked;
+        Datum answer;
+        for (int i = 0; i < TABLE_COUNT; ++i)
+            oids[i] = ObjectIdGetDatum(out->oids[i]);
+        asked = construct_array(oids, TABLE_COUNT, OIDOID, sizeof(Oid), true, TYPALIGN_INT);
+        answer = OidFunctionCall1(perTable, PointerGetDatum(asked));
+        deconstruct_array(DatumGetArrayTypeP(answer), INT8OID, sizeof(int64), FLOAT8PASSBYVAL, TYPALIGN_DOUBLE, &sums,
+                          &nulls, &n);
+        if (n != TABLE_COUNT)
+            elog(ERROR, "zavra routines: VERSAO_DADOS answered %d tables of %d", n, TABLE_COUNT);
+        for (int i = 0; i < TABLE_COUNT; ++i)
+            out->of[i] = nulls[i] ? -1 : DatumGetInt64(sums[i]);
+        return true;
+    }
+    total = LookupFuncName(name, 0, NULL, true);
+    if (!OidIsValid(total))
         return false;
-    *out = DatumGetInt64(OidFunctionCall0(counter));
+    out->total = DatumGetInt64(OidFunctionCall0(total));
     return true;
+}
+
+/* What was read and must be read again: a bit per table, all of them when the counters cannot be
+ * compared table by table (or a table was made again). */
+static unsigned changedTables(const Versions* then, const Versions* now) {
+    unsigned changed = 0;
+    if (then->perTable != now->perTable)
+        return ~0u;
+    if (!now->perTable)
+        return then->total == now->total ? 0 : ~0u;
+    for (int i = 0; i < TABLE_COUNT; ++i)
+        if (then->oids[i] != now->oids[i] || then->of[i] != now->of[i])
+            changed |= 1u << i;
+    return changed;
 }
 
 void _PG_init(void);
@@ -364,6 +431,15 @@ static void startTables(StatementKey key) {
     tables.earliestAsked = DT_NOEND;
 }
 
+static void forgetChanged(unsigned changed);
+
+/* Whether a table read stays when those of `changed` (bits of changedTables) are forgotten. */
+static bool keepsSome(unsigned changed) {
+    return (tables.newestRead && !(changed & (1u << T_NEWEST))) || (tables.ledgerRead && !(changed & (1u << T_LEDGER))) ||
+           (tables.ordersRead && !(changed & ((1u << T_ORDER_ITEMS) | (1u << T_ORDERS)))) ||
+           (tables.requestsRead && !(changed & (1u << T_REQUESTS)));
+}
+
 /* Counts the call; true when the tables may answer it (the statement has called often enough). */
 static bool tablesServe(void) {
     bool ok;
@@ -374,11 +450,18 @@ static bool tablesServe(void) {
         tables.context = AllocSetContextCreate(TopMemoryContext, "zavra routine tables", ALLOCSET_DEFAULT_SIZES);
     /* `reading` still set: an error stopped a read half way (a cancel caught by an exception block) */
     if (!tables.keyed || tables.reading || memcmp(&key, &tables.key, sizeof(key)) != 0) {
-        int64 now;
+        Versions now;
+        unsigned changed = ~0u;
         ++counts.statements;
         if (tables.keyed && !tables.reading && tables.keepable && !TransactionIdIsValid(GetTopTransactionIdIfAny()) &&
-            tables.reader == GetUserId() && readVersion(&now) && now == tables.version) {
-            /* nothing changed since they were read: the tables answer from the first call */
+            tables.reader == GetUserId() && readVersions(&now))
+            changed = changedTables(&tables.versions, &now);
+        if (!(changed & (1u << T_WAREHOUSES)) && keepsSome(changed)) {
+            /* what did not change since it was read answers from the first call; the rest is read
+             * again in this statement's snapshot, whose counters the tables now carry */
+            if (changed)
+                forgetChanged(changed);
+            tables.versions = now;
             tables.key = key;
             tables.fromEarlier = true;
             tables.calls = CALLS_BEFORE_TABLES;
@@ -388,6 +471,42 @@ static bool tablesServe(void) {
         }
     }
     return ++tables.calls > CALLS_BEFORE_TABLES;
+}
+
+/* Forgets the rows of the tables that changed (bits of changedTables), so that they are read
+ * again; every row names its warehouse, so a change of the warehouses is not one of them. */
+static void forgetChanged(unsigned changed) {
+    const Chain none = {-1, -1};
+    const bool newest = changed & (1u << T_NEWEST), ledger = changed & (1u << T_LEDGER),
+               orders = changed & ((1u << T_ORDER_ITEMS) | (1u << T_ORDERS)), requests = changed & (1u << T_REQUESTS);
+    for (int32 i = 0; i < tables.entryCount; ++i) {
+        MaterialEntry* m = &tables.entries[i];
+        if (newest)
+            m->newest = none;
+        if (ledger)
+            m->ledger = none;
+        if (orders)
+            m->orders = none;
+        if (requests)
+            m->requests = none;
+    }
+    for (int t = 0; t < TABLE_COUNT; ++t)
+        if (tables.rowsOf[t] && (t == T_NEWEST ? newest : t == T_LEDGER ? ledger : t == T_ORDERS ? orders : t == T_REQUESTS && requests))
+            MemoryContextReset(tables.rowsOf[t]);
+    tables.keptBlock = NULL; /* it may have been one of them */
+    tables.keptFree = 0;
+    if (newest)
+        tables.newestRead = false, tables.newestCount = 0;
+    if (ledger) {
+        /* read again from the same first day (the statement asks what the last one did) */
+        if (tables.ledgerRead && tables.ledgerFrom < tables.earliestAsked)
+            tables.earliestAsked = tables.ledgerFrom;
+        tables.ledgerRead = false, tables.ledgerCount = 0;
+    }
+    if (orders)
+        tables.ordersRead = false, tables.orderCount = 0;
+    if (requests)
+        tables.requestsRead = false, tables.requestCount = 0;
 }
 
 /* Drops tables an earlier statement read that cannot answer this one (it asks for earlier days or
@@ -431,12 +550,16 @@ static Datum keptShared(Datum value, Datum* lastOfColumn) {
     if (*lastOfColumn && sameBytes(*lastOfColumn, value))
         return *lastOfColumn;
     v = (const struct varlena*)DatumGetPointer(value);
-    if (VARATT_IS_EXTERNAL(v) || VARATT_IS_COMPRESSED(v))
-        return *lastOfColumn = kept(value);
+    if (VARATT_IS_EXTERNAL(v) || VARATT_IS_COMPRESSED(v)) {
+        MemoryContext old = MemoryContextSwitchTo(tables.readingInto);
+        *lastOfColumn = PointerGetDatum(PG_DETOAST_DATUM_COPY(value));
+        MemoryContextSwitchTo(old);
+        return *lastOfColumn;
+    }
     size = VARSIZE_ANY_EXHDR(v);
     room = MAXALIGN(VARHDRSZ + size);
     if (room > tables.keptFree) {
-        tables.keptBlock = MemoryContextAlloc(tables.context, KEPT_BLOCK);
+        tables.keptBlock = MemoryContextAlloc(tables.readingInto, KEPT_BLOCK);
         tables.keptFree = KEPT_BLOCK;
     }
     copy = (struct varlena*)tables.keptBlock;
@@ -563,7 +686,8 @@ static void endRows(DestReceiver* self) {}
 /* Reads a table once for the statement: runs the query (with the instant `bound` as $1 when
  * given; never in parallel: the routines may already run in a parallel worker) and hands each row
  * to `add`; then marks it `read` and counts it. */
-static void readOnce(bool* read, uint64* times, const char* sql, const Timestamp* bound, void (*add)(const ReadRow*)) {
+static void readOnce(int table, bool* read, uint64* times, const char* sql, const Timestamp* bound,
+                     void (*add)(const ReadRow*)) {
     Oid types[1] = {TIMESTAMPOID};
     SPIPlanPtr plan;
     SPIExecuteOptions options;
@@ -572,10 +696,21 @@ static void readOnce(bool* read, uint64* times, const char* sql, const Timestamp
         return;
     if (!tables.versioned) { /* the counter in the snapshot the tables are read in */
         tables.versioned = true;
-        tables.keepable = !IsParallelWorker() && !TransactionIdIsValid(GetTopTransactionIdIfAny()) &&
-                          readVersion(&tables.version);
+        tables.keepable = readVersions(&tables.versions);
         tables.reader = GetUserId();
     }
+    /* every table kept must have been read as the counter stood, and not with own writes */
+    tables.keepable = tables.keepable && !IsParallelWorker() && !TransactionIdIsValid(GetTopTransactionIdIfAny()) &&
+                      tables.reader == GetUserId();
+    if (table == T_WAREHOUSES) {
+        tables.readingInto = tables.context;
+    } else {
+        if (!tables.rowsOf[table])
+            tables.rowsOf[table] = AllocSetContextCreate(tables.context, "zavra routine rows", ALLOCSET_DEFAULT_SIZES);
+        tables.readingInto = tables.rowsOf[table];
+    }
+    tables.keptBlock = NULL;
+    tables.keptFree = 0;
     tables.reading = true;
     if (SPI_connect() != SPI_OK_CONNECT)
         elog(ERROR, "zavra routines: SPI_connect failed");
@@ -663,7 +798,7 @@ static void addLedgerRow(const ReadRow* row) {
 }
 
 static void readWarehouses(void) {
-    readOnce(&tables.warehousesRead, NULL, "SELECT \"CODIGO_ALMOXARIFADO\", \"CODIGO_EMPRESA\" FROM \"ZAVRA_MAT\".\"ALMOXARIFADO\"",
+    readOnce(T_WAREHOUSES, &tables.warehousesRead, NULL, "SELECT \"CODIGO_ALMOXARIFADO\", \"CODIGO_EMPRESA\" FROM \"ZAVRA_MAT\".\"ALMOXARIFADO\"",
              NULL, addWarehouse);
 }
 
@@ -680,7 +815,7 @@ static bool ledgerFrom(Timestamp from) {
     if (!tables.ledgerRead) {
         tables.ledgerFrom = tables.earliestAsked < from ? tables.earliestAsked : from;
         readWarehouses();
-        readOnce(&tables.ledgerRead, &counts.ledger,
+        readOnce(T_LEDGER, &tables.ledgerRead, &counts.ledger,
                  "SELECT \"CODIGO_MATERIAL\", \"DATA_SALDO\"::timestamp, \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_ENTRADA\","
                  " \"QUANTIDADE_SAIDA\" FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" WHERE \"DATA_SALDO\" >= $1",
                  &tables.ledgerFrom, addLedgerRow);
@@ -894,7 +1029,7 @@ static bool newestRows(void) {
     if (!tablesServe())
         return false;
     readWarehouses();
-    readOnce(&tables.newestRead, &counts.newest,
+    readOnce(T_NEWEST, &tables.newestRead, &counts.newest,
              "SELECT \"CODIGO_MATERIAL\", \"CODIGO_ALMOXARIFADO\", \"DATA_SALDO\"::timestamp, \"SALDO\", \"CUSTO_MEDIO\""
              " FROM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"",
              NULL, addNewestRow);
@@ -1027,7 +1162,7 @@ Datum zavra_quantidade_pendente(PG_FUNCTION_ARGS) {
     bool anyCompany;
     if (anyNull(fcinfo, 0x2) || !tablesServe())
         return callPlpgsql(fcinfo);
-    readOnce(&tables.ordersRead, &counts.orders,
+    readOnce(T_ORDERS, &tables.ordersRead, &counts.orders,
              "SELECT I.\"CODIGO_MATERIAL\", O.\"CODIGO_EMPRESA\","
              " GREATEST(I.\"QUANTIDADE\" - coalesce(I.\"QUANTIDADE_RECEBIDA\", 0), 0)"
              " FROM \"ZAVRA_MAT\".\"ITEM_ORDEM_COMPRA\" I JOIN \"ZAVRA_MAT\".\"ORDEM_COMPRA\" O"
@@ -1080,7 +1215,7 @@ Datum zavra_quantidade_solicitacao(PG_FUNCTION_ARGS) {
     }
     if (!tables.requestsRead) {
         tables.requestsBefore = before;
-        readOnce(&tables.requestsRead, &counts.requests,
+        readOnce(T_REQUESTS, &tables.requestsRead, &counts.requests,
                  "SELECT S.\"CODIGO_MATERIAL\", S.\"CODIGO_ALMOXARIFADO\", S.\"CODIGO_EMPRESA\", S.\"ANO_SOLICITACAO\","
                  " S.\"NUMERO_SOLICITACAO\", GREATEST(S.\"QUANTIDADE\" - CASE WHEN S.\"DATA_BAIXA\" < $1"
                  " THEN coalesce(S.\"QUANTIDADE_BAIXADA\", S.\"QUANTIDADE\") ELSE 0 END, 0)"
