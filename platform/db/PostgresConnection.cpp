@@ -188,11 +188,12 @@ PostgresConnection::PostgresConnection(const Options& options) : m_options(optio
         command(kSessionSetup);
         command(("SET lock_timeout = " + std::to_string(std::max(0, m_options.lockTimeoutMs))).c_str());
         // Messages in English where the login may choose (a superuser's): the few the data layer
-        // reads for names keep one language. Others keep the server's and get the plain texts.
-        Result(PQexec(m_conn, "SET lc_messages = 'C'"));
-
+        // reads for names keep one language. Others keep the server's and get the plain texts (they
+        // do not try: the refusal would be an error in the server's log for every connection).
         Result who(PQexec(m_conn, "SELECT upper(session_user), (SELECT t.oid FROM pg_type t JOIN pg_namespace n "
-                                  "ON n.oid = t.typnamespace WHERE n.nspname = 'oracle' AND t.typname = 'date')"));
+                                  "ON n.oid = t.typnamespace WHERE n.nspname = 'oracle' AND t.typname = 'date'),"
+                                  " CASE WHEN current_setting('is_superuser') = 'on'"
+                                  " THEN set_config('lc_messages', 'C', false) END"));
         if (PQresultStatus(who.get()) != PGRES_TUPLES_OK)
             fail(who.get(), static_cast<int>(SqliteStatementKind::Query), {});
         m_userName = QString::fromUtf8(PQgetvalue(who.get(), 0, 0));
