@@ -456,14 +456,13 @@ std::vector<std::string> upgrade(pg_conn* c) {
         if (newestBalances && !changeCounter) // their table counts too
             exec(c, "DO $$ BEGIN IF to_regprocedure('\"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"()') IS NOT NULL THEN"
                     " PERFORM \"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"(); END IF; END $$");
-        if (changeCounter) { // after the newest balances: their table is counted too
-            exec(c, routinesPart("CHANGE-COUNTER"));
-            exec(c, "GRANT EXECUTE ON FUNCTION \"ZAVRA\".\"VERSAO_DADOS\"() TO " + quotedName(kGroupRole));
-        }
-        if (countsPerTable) { // after the counter itself
+        if (changeCounter) // after the newest balances: their table is counted too
+            exec(c, routinesPart("CHANGE-COUNTER")); // its part per table included
+        else if (countsPerTable)
             exec(c, routinesPart("CHANGE-COUNTER-TABLES"));
-            exec(c, "GRANT EXECUTE ON FUNCTION \"ZAVRA\".\"VERSAO_DADOS\"(oid[]) TO " + quotedName(kGroupRole));
-        }
+        if (changeCounter || countsPerTable)
+            exec(c, "GRANT EXECUTE ON FUNCTION \"ZAVRA\".\"VERSAO_DADOS\"(), \"ZAVRA\".\"VERSAO_DADOS\"(oid[]) TO " +
+                        quotedName(kGroupRole));
         if (compiledInParallel) // installed when they were parallel safe
             exec(c, "DO $$ DECLARE f regprocedure; BEGIN FOR f IN " + compiledRoutinesSelect("true") +
                     " LOOP EXECUTE format('ALTER FUNCTION %s PARALLEL RESTRICTED', f); END LOOP; END $$");

@@ -721,22 +721,36 @@ $f$;
 -- counts too). VERSAO_DADOS() is the sum of PESO a session sees: it grows with every change it
 -- can see committed, and with its own, so a result read while it had one value is still the
 -- tables' while it has that value. Writers only add rows and never wait for each other; every
--- 1000th row folds the rows before it into one of their sum (one writer at a time; a writer that
--- cannot fold in its snapshot leaves it to the next). Nobody but the owner writes the table.
+-- 1000th row folds the rows before it into one per table of their sum (one writer at a time; a
+-- writer that cannot fold in its snapshot leaves it to the next). Nobody but the owner writes the
+-- table.
 CREATE TABLE "ZAVRA"."ALTERACAO_DADOS" (
   "ID" bigint GENERATED ALWAYS AS IDENTITY,
   "PESO" bigint NOT NULL DEFAULT 1);
 
-CREATE FUNCTION "ZAVRA"."ALTERACAO_DADOS$"() RETURNS trigger
+CREATE FUNCTION "ZAVRA"."VERSAO_DADOS"() RETURNS bigint
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+SELECT coalesce(sum("PESO"), 0)::bigint FROM "ZAVRA"."ALTERACAO_DADOS"
+$f$;
+
+-- @CHANGE-COUNTER-TABLES-BEGIN (zavra-db check adds this part to a counter made without it; the
+-- counter's trigger function is defined here, before the triggers that call it)
+-- Each row of the counter names the table whose statement added it (TABELA, its oid; NULL: a
+-- change of a definition, or a row from before this column, which counts for every table), so a
+-- reader may ask whether the tables it read moved: VERSAO_DADOS(tabelas) gives, for each table
+-- asked, the sum of PESO of its rows and of the rows naming none. The fold keeps one row per table.
+ALTER TABLE "ZAVRA"."ALTERACAO_DADOS" ADD COLUMN IF NOT EXISTS "TABELA" oid;
+
+CREATE OR REPLACE FUNCTION "ZAVRA"."ALTERACAO_DADOS$"() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
 DECLARE
   n bigint;
 BEGIN
-  INSERT INTO "ZAVRA"."ALTERACAO_DADOS" DEFAULT VALUES RETURNING "ID" INTO n;
+  INSERT INTO "ZAVRA"."ALTERACAO_DADOS" ("TABELA") VALUES (TG_RELID) RETURNING "ID" INTO n;
   IF n % 1000 = 0 AND pg_try_advisory_xact_lock(hashtext('zavra-alteracao-dados')) THEN
     BEGIN
-      WITH d AS (DELETE FROM "ZAVRA"."ALTERACAO_DADOS" WHERE "ID" < n RETURNING "PESO")
-      INSERT INTO "ZAVRA"."ALTERACAO_DADOS" ("PESO") SELECT sum("PESO") FROM d HAVING count(*) > 0;
+      WITH d AS (DELETE FROM "ZAVRA"."ALTERACAO_DADOS" WHERE "ID" < n RETURNING "TABELA", "PESO")
+      INSERT INTO "ZAVRA"."ALTERACAO_DADOS" ("TABELA", "PESO") SELECT "TABELA", sum("PESO") FROM d GROUP BY "TABELA";
     EXCEPTION WHEN serialization_failure OR lock_not_available OR deadlock_detected THEN
       NULL;
     END;
@@ -745,10 +759,14 @@ BEGIN
 END
 $f$;
 
-CREATE FUNCTION "ZAVRA"."VERSAO_DADOS"() RETURNS bigint
+CREATE OR REPLACE FUNCTION "ZAVRA"."VERSAO_DADOS"(tabelas oid[]) RETURNS bigint[]
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
-SELECT coalesce(sum("PESO"), 0)::bigint FROM "ZAVRA"."ALTERACAO_DADOS"
+SELECT array_agg(coalesce(v.soma, 0)::bigint ORDER BY t.i)
+  FROM unnest(tabelas) WITH ORDINALITY t(tabela, i)
+  LEFT JOIN LATERAL (SELECT sum("PESO") soma FROM "ZAVRA"."ALTERACAO_DADOS"
+                      WHERE "TABELA" = t.tabela OR "TABELA" IS NULL) v ON true
 $f$;
+-- @CHANGE-COUNTER-TABLES-END
 
 -- The trigger on every table of the six schemas, enabled ALWAYS (again after a load that turned
 -- the tables' triggers off and on).
@@ -807,36 +825,3 @@ DO $$ BEGIN
 END $$;
 -- @CHANGE-COUNTER-END
 
--- @CHANGE-COUNTER-TABLES-BEGIN (zavra-db check adds this part to a counter made without it)
--- Each row of the counter names the table whose statement added it (TABELA, its oid; NULL: a
--- change of a definition, or a row from before this column, which counts for every table), so a
--- reader may ask whether the tables it read moved: VERSAO_DADOS(tabelas) gives, for each table
--- asked, the sum of PESO of its rows and of the rows naming none. The fold keeps one row per table.
-ALTER TABLE "ZAVRA"."ALTERACAO_DADOS" ADD COLUMN IF NOT EXISTS "TABELA" oid;
-
-CREATE OR REPLACE FUNCTION "ZAVRA"."ALTERACAO_DADOS$"() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
-DECLARE
-  n bigint;
-BEGIN
-  INSERT INTO "ZAVRA"."ALTERACAO_DADOS" ("TABELA") VALUES (TG_RELID) RETURNING "ID" INTO n;
-  IF n % 1000 = 0 AND pg_try_advisory_xact_lock(hashtext('zavra-alteracao-dados')) THEN
-    BEGIN
-      WITH d AS (DELETE FROM "ZAVRA"."ALTERACAO_DADOS" WHERE "ID" < n RETURNING "TABELA", "PESO")
-      INSERT INTO "ZAVRA"."ALTERACAO_DADOS" ("TABELA", "PESO") SELECT "TABELA", sum("PESO") FROM d GROUP BY "TABELA";
-    EXCEPTION WHEN serialization_failure OR lock_not_available OR deadlock_detected THEN
-      NULL;
-    END;
-  END IF;
-  RETURN NULL;
-END
-$f$;
-
-CREATE OR REPLACE FUNCTION "ZAVRA"."VERSAO_DADOS"(tabelas oid[]) RETURNS bigint[]
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
-SELECT array_agg(coalesce(v.soma, 0)::bigint ORDER BY t.i)
-  FROM unnest(tabelas) WITH ORDINALITY t(tabela, i)
-  LEFT JOIN LATERAL (SELECT sum("PESO") soma FROM "ZAVRA"."ALTERACAO_DADOS"
-                      WHERE "TABELA" = t.tabela OR "TABELA" IS NULL) v ON true
-$f$;
--- @CHANGE-COUNTER-TABLES-END
