@@ -427,7 +427,7 @@ std::vector<std::string> upgrade(pg_conn* c) {
                              " AND to_regprocedure('\"ZAVRA\".last_day(oracle.date)') IS NULL,"
                              " to_regnamespace('\"ZAVRA\"') IS NOT NULL"
                              " AND to_regclass('\"ZAVRA\".\"ALTERACAO_DADOS\"') IS NULL,"
-                             " EXISTS (" + compiledRoutinesSelect("p.proparallel <> 'r'") + "),"
+                             " EXISTS (" + compiledRoutinesSelect("p.proparallel = 's'") + "),"
                              " to_regnamespace('\"ZAVRA\"') IS NOT NULL"
                              " AND (to_regprocedure('\"ZAVRA\".\"VERSAO_DADOS\"(oid[])') IS NULL"
                              " OR NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = to_regclass('\"ZAVRA\".\"ALTERACAO_DADOS\"')"

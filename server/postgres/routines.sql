@@ -761,10 +761,10 @@ $f$;
 
 CREATE OR REPLACE FUNCTION "ZAVRA"."VERSAO_DADOS"(tabelas oid[]) RETURNS bigint[]
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
-SELECT array_agg(coalesce(v.soma, 0)::bigint ORDER BY t.i)
+WITH s AS (SELECT "TABELA", sum("PESO") soma FROM "ZAVRA"."ALTERACAO_DADOS" GROUP BY "TABELA")
+SELECT array_agg((coalesce((SELECT soma FROM s WHERE s."TABELA" = t.tabela), 0)
+                  + coalesce((SELECT soma FROM s WHERE s."TABELA" IS NULL), 0))::bigint ORDER BY t.i)
   FROM unnest(tabelas) WITH ORDINALITY t(tabela, i)
-  LEFT JOIN LATERAL (SELECT sum("PESO") soma FROM "ZAVRA"."ALTERACAO_DADOS"
-                      WHERE "TABELA" = t.tabela OR "TABELA" IS NULL) v ON true
 $f$;
 -- @CHANGE-COUNTER-TABLES-END
 

@@ -389,6 +389,55 @@ TEST_F(CompiledRoutines, OnlyTheTablesAChangeTouchedAreReadAgain) {
         }
         same(step.name);
     }
+
+    // A statement about one material after a ledger write passes the ledger's routines on: it
+    // neither reads the whole ledger nor drops the tables still kept.
+    const std::string one = "SELECT " + routines[0] + "::text, " + routines[0].substr(0, routines[0].find('(') - 1) +
+                            "$PLPGSQL\"" + routines[0].substr(routines[0].find('(')) + "::text FROM \"MATERIAL\""
+                            " WHERE \"CODIGO_MATERIAL\" = (SELECT max(\"CODIGO_MATERIAL\") FROM \"MATERIAL\")";
+    total(connection, all);
+    ASSERT_EQ(run(other, steps[1].write.substr(0, steps[1].write.find("'2024-06-14 10:00:00'")) + "'2024-06-14 10:30:00'" +
+                             steps[1].write.substr(steps[1].write.find("'2024-06-14 10:00:00'") + 21)),
+              "");
+    const Reads r0 = reads();
+    PGresult* r = PQexec(connection, one.c_str());
+    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQresultErrorMessage(r);
+    ASSERT_EQ(PQntuples(r), 1);
+    EXPECT_EQ(std::string(PQgetvalue(r, 0, 0)), std::string(PQgetvalue(r, 0, 1)));
+    PQclear(r);
+    EXPECT_EQ(reads().ledger, r0.ledger);
+    total(connection, all);
+    EXPECT_EQ(reads().kept, r0.kept + 2);
+    EXPECT_EQ(reads().requests, r0.requests) << "the requests still kept";
+    same("one material first");
+
+    // The counter made again starts its sums again: tables' counts brought back where they were
+    // when the rows were read are no longer taken for "nothing changed".
+    const std::string tableOids = "ARRAY['\"ZAVRA_MAT\".\"ALMOXARIFADO\"', '\"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"',"
+                                  " '\"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\"', '\"ZAVRA_MAT\".\"ITEM_ORDEM_COMPRA\"',"
+                                  " '\"ZAVRA_MAT\".\"ORDEM_COMPRA\"', '\"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\"']::regclass[]::oid[]";
+    auto tableCounts = [&](pg_conn* c) {
+        return evaluate(c, "\"ZAVRA\".\"VERSAO_DADOS\"(" + tableOids + ")::text").text.value_or("");
+    };
+    const std::string kept = total(connection, all);
+    const std::string counts = tableCounts(connection);
+    ASSERT_EQ(run(other, "DROP EVENT TRIGGER \"ZAVRA_ALTERACAO_DADOS\"; DROP EVENT TRIGGER \"ZAVRA_ALTERACAO_DADOS_DROP\";"
+                         " DROP FUNCTION \"ZAVRA\".\"ALTERACAO_DADOS$\"() CASCADE; DROP FUNCTION \"ZAVRA\".\"ALTERACAO_DADOS$DDL\"(),"
+                         " \"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"(), \"ZAVRA\".\"VERSAO_DADOS\"(),"
+                         " \"ZAVRA\".\"VERSAO_DADOS\"(oid[]); DROP TABLE \"ZAVRA\".\"ALTERACAO_DADOS\""),
+              "");
+    ASSERT_FALSE(pg::upgrade(other).empty());
+    ASSERT_EQ(run(other, steps[1].write.substr(0, steps[1].write.find("'2024-06-14 10:00:00'")) + "'2024-06-14 11:15:00'" +
+                             steps[1].write.substr(steps[1].write.find("'2024-06-14 10:00:00'") + 21)),
+              "");
+    ASSERT_EQ(run(other, "DROP EVENT TRIGGER \"ZAVRA_ALTERACAO_DADOS\"; DROP EVENT TRIGGER \"ZAVRA_ALTERACAO_DADOS_DROP\";"
+                         " INSERT INTO \"ZAVRA\".\"ALTERACAO_DADOS\" (\"TABELA\", \"PESO\")"
+                         " SELECT t, was - now FROM unnest(" + tableOids + ", '" + counts + "'::bigint[], \"ZAVRA\".\"VERSAO_DADOS\"(" +
+                             tableOids + ")) u(t, was, now) WHERE was > now"),
+              "");
+    ASSERT_EQ(tableCounts(connection), counts) << "every count where it was";
+    EXPECT_NE(total(connection, all), kept);
+    same("the counter made again");
 }
 
 // Under a parallel plan the calls stay in the session's own process, where the tables are kept:

@@ -140,6 +140,7 @@ static const char* const tableNames[TABLE_COUNT] = {"ALMOXARIFADO",       "ULTIM
 /* The change counter as a statement saw it: per table (`perTable`: the server counts each table's
  * changes, and the tables exist as `oids`), or the whole database's (`total`). */
 typedef struct Versions {
+    Oid counter; /* ALTERACAO_DADOS itself: made again, its sums start again */
     bool perTable;
     Oid oids[TABLE_COUNT];
     int64 of[TABLE_COUNT];
@@ -238,9 +239,10 @@ static bool readVersions(Versions* out) {
     List* name = list_make2(makeString(pstrdup("ZAVRA")), makeString(pstrdup("VERSAO_DADOS")));
     const Oid arrayOfOids[1] = {OIDARRAYOID};
     const Oid perTable = LookupFuncName(name, 1, arrayOfOids, true);
-    const Oid schema = get_namespace_oid("ZAVRA_MAT", true);
+    const Oid schema = get_namespace_oid("ZAVRA_MAT", true), counterSchema = get_namespace_oid("ZAVRA", true);
     Oid total;
     memset(out, 0, sizeof(*out));
+    out->counter = OidIsValid(counterSchema) ? get_relname_relid("ALTERACAO_DADOS", counterSchema) : InvalidOid;
     out->perTable = OidIsValid(perTable) && OidIsValid(schema);
     for (int i = 0; out->perTable && i < TABLE_COUNT; ++i) {
         out->oids[i] = get_relname_relid(tableNames[i], schema);
@@ -272,11 +274,12 @@ static bool readVersions(Versions* out) {
     return true;
 }
 
-/* What was read and must be read again: a bit per table, all of them when the counters cannot be
- * compared table by table (or a table was made again). */
+/* What was read and must be read again: a bit per table (a table made again under another oid
+ * too), all of them when the counters cannot be compared table by table or the counter itself was
+ * made again. */
 static unsigned changedTables(const Versions* then, const Versions* now) {
     unsigned changed = 0;
-    if (then->perTable != now->perTable)
+    if (then->perTable != now->perTable || then->counter != now->counter)
         return ~0u;
     if (!now->perTable)
         return then->total == now->total ? 0 : ~0u;
@@ -440,7 +443,9 @@ static bool keepsSome(unsigned changed) {
            (tables.requestsRead && !(changed & (1u << T_REQUESTS)));
 }
 
-/* Counts the call; true when the tables may answer it (the statement has called often enough). */
+/* Counts the call; true when the tables may answer it: the statement has called often enough, or
+ * tables an earlier statement read answer it from its first call (what they do not hold yet is
+ * read once mayRead). */
 static bool tablesServe(void) {
     bool ok;
     StatementKey key = currentKey(&ok);
@@ -464,14 +469,18 @@ static bool tablesServe(void) {
             tables.versions = now;
             tables.key = key;
             tables.fromEarlier = true;
-            tables.calls = CALLS_BEFORE_TABLES;
+            tables.calls = 0;
             ++counts.kept;
         } else {
             startTables(key);
         }
     }
-    return ++tables.calls > CALLS_BEFORE_TABLES;
+    return ++tables.calls > CALLS_BEFORE_TABLES || tables.fromEarlier;
 }
+
+/* Whether a table not read yet may be read: the statement has called often enough (a statement
+ * asking about one material, answered from tables an earlier one kept, does not read the rest). */
+static bool mayRead(void) { return tables.calls > CALLS_BEFORE_TABLES; }
 
 /* Forgets the rows of the tables that changed (bits of changedTables), so that they are read
  * again; every row names its warehouse, so a change of the warehouses is not one of them. */
@@ -512,8 +521,9 @@ static void forgetChanged(unsigned changed) {
 /* Drops tables an earlier statement read that cannot answer this one (it asks for earlier days or
  * another day's requests), so it reads its own. */
 static void restartTables(void) {
+    const uint64 calls = tables.calls;
     startTables(tables.key);
-    tables.calls = CALLS_BEFORE_TABLES + 1;
+    tables.calls = calls;
 }
 
 /* Whether two varlena values (numerics) have the same bytes after their headers: then they are
@@ -806,13 +816,18 @@ static void readWarehouses(void) {
  * often enough); remembers the earliest day asked either way. */
 static bool ledgerFrom(Timestamp from) {
     const bool serve = tablesServe();
-    if (serve && tables.ledgerRead && from < tables.ledgerFrom && tables.fromEarlier)
+    if (serve && tables.ledgerRead && from < tables.ledgerFrom && tables.fromEarlier) {
+        if (!mayRead())
+            return false; /* the kept tables stay for the statements they answer */
         restartTables();
+    }
     if (!tables.ledgerRead && from < tables.earliestAsked)
         tables.earliestAsked = from;
     if (!serve)
         return false;
     if (!tables.ledgerRead) {
+        if (!mayRead())
+            return false;
         tables.ledgerFrom = tables.earliestAsked < from ? tables.earliestAsked : from;
         readWarehouses();
         readOnce(T_LEDGER, &tables.ledgerRead, &counts.ledger,
@@ -841,6 +856,8 @@ static const bool* warehousesOfCompany(Datum company) {
             of[i] = tables.warehouses[i].registered && numericEqual(tables.warehouses[i].company, company);
         if (tables.companyOf)
             pfree(tables.companyOf);
+        if (tables.companyOfFor)
+            pfree(DatumGetPointer(tables.companyOfFor));
         tables.companyOf = of;
         tables.companyOfCount = tables.warehouseCount;
         tables.companyOfFor = kept(company);
@@ -1026,7 +1043,7 @@ Datum zavra_consumo_medio_periodo_mes(PG_FUNCTION_ARGS) {
 
 /* True when the newest rows are read (reading them when the statement has called often enough). */
 static bool newestRows(void) {
-    if (!tablesServe())
+    if (!tablesServe() || (!tables.newestRead && !mayRead()))
         return false;
     readWarehouses();
     readOnce(T_NEWEST, &tables.newestRead, &counts.newest,
@@ -1160,7 +1177,7 @@ Datum zavra_quantidade_pendente(PG_FUNCTION_ARGS) {
     MaterialEntry* m;
     Datum sum = (Datum)0;
     bool anyCompany;
-    if (anyNull(fcinfo, 0x2) || !tablesServe())
+    if (anyNull(fcinfo, 0x2) || !tablesServe() || (!tables.ordersRead && !mayRead()))
         return callPlpgsql(fcinfo);
     readOnce(T_ORDERS, &tables.ordersRead, &counts.orders,
              "SELECT I.\"CODIGO_MATERIAL\", O.\"CODIGO_EMPRESA\","
@@ -1209,11 +1226,13 @@ Datum zavra_quantidade_solicitacao(PG_FUNCTION_ARGS) {
     if (!tablesServe())
         return callPlpgsql(fcinfo);
     if (tables.requestsRead && tables.requestsBefore != before) {
-        if (!tables.fromEarlier)
+        if (!tables.fromEarlier || !mayRead())
             return callPlpgsql(fcinfo);
         restartTables();
     }
     if (!tables.requestsRead) {
+        if (!mayRead())
+            return callPlpgsql(fcinfo);
         tables.requestsBefore = before;
         readOnce(T_REQUESTS, &tables.requestsRead, &counts.requests,
                  "SELECT S.\"CODIGO_MATERIAL\", S.\"CODIGO_ALMOXARIFADO\", S.\"CODIGO_EMPRESA\", S.\"ANO_SOLICITACAO\","
