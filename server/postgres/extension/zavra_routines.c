@@ -436,11 +436,18 @@ static void startTables(StatementKey key) {
 
 static void forgetChanged(unsigned changed);
 
-/* Whether a table read stays when those of `changed` (bits of changedTables) are forgotten. */
+/* Whether what was read for `table` (T_NEWEST, T_LEDGER, T_ORDERS with its items, T_REQUESTS)
+ * changed, by the bits of changedTables. */
+static bool readChanged(unsigned changed, int table) {
+    const unsigned from = table == T_ORDERS ? (1u << T_ORDER_ITEMS) | (1u << T_ORDERS) : 1u << table;
+    return (changed & from) != 0;
+}
+
+/* Whether a table read stays when those that changed are forgotten. */
 static bool keepsSome(unsigned changed) {
-    return (tables.newestRead && !(changed & (1u << T_NEWEST))) || (tables.ledgerRead && !(changed & (1u << T_LEDGER))) ||
-           (tables.ordersRead && !(changed & ((1u << T_ORDER_ITEMS) | (1u << T_ORDERS)))) ||
-           (tables.requestsRead && !(changed & (1u << T_REQUESTS)));
+    return (tables.newestRead && !readChanged(changed, T_NEWEST)) || (tables.ledgerRead && !readChanged(changed, T_LEDGER)) ||
+           (tables.ordersRead && !readChanged(changed, T_ORDERS)) ||
+           (tables.requestsRead && !readChanged(changed, T_REQUESTS));
 }
 
 /* Counts the call; true when the tables may answer it: the statement has called often enough, or
@@ -486,8 +493,11 @@ static bool mayRead(void) { return tables.calls > CALLS_BEFORE_TABLES; }
  * again; every row names its warehouse, so a change of the warehouses is not one of them. */
 static void forgetChanged(unsigned changed) {
     const Chain none = {-1, -1};
-    const bool newest = changed & (1u << T_NEWEST), ledger = changed & (1u << T_LEDGER),
-               orders = changed & ((1u << T_ORDER_ITEMS) | (1u << T_ORDERS)), requests = changed & (1u << T_REQUESTS);
+    const bool newest = readChanged(changed, T_NEWEST), ledger = readChanged(changed, T_LEDGER),
+               orders = readChanged(changed, T_ORDERS), requests = readChanged(changed, T_REQUESTS);
+    for (int t = 0; t < TABLE_COUNT; ++t)
+        if (tables.rowsOf[t] && readChanged(changed, t))
+            MemoryContextReset(tables.rowsOf[t]);
     for (int32 i = 0; i < tables.entryCount; ++i) {
         MaterialEntry* m = &tables.entries[i];
         if (newest)
@@ -499,11 +509,6 @@ static void forgetChanged(unsigned changed) {
         if (requests)
             m->requests = none;
     }
-    for (int t = 0; t < TABLE_COUNT; ++t)
-        if (tables.rowsOf[t] && (t == T_NEWEST ? newest : t == T_LEDGER ? ledger : t == T_ORDERS ? orders : t == T_REQUESTS && requests))
-            MemoryContextReset(tables.rowsOf[t]);
-    tables.keptBlock = NULL; /* it may have been one of them */
-    tables.keptFree = 0;
     if (newest)
         tables.newestRead = false, tables.newestCount = 0;
     if (ledger) {
@@ -694,8 +699,9 @@ static void startRows(DestReceiver* self, int operation, TupleDesc desc) {}
 static void endRows(DestReceiver* self) {}
 
 /* Reads a table once for the statement: runs the query (with the instant `bound` as $1 when
- * given; never in parallel: the routines may already run in a parallel worker) and hands each row
- * to `add`; then marks it `read` and counts it. */
+ * given; never in parallel: were the routines called in a parallel worker, it reads its own) and
+ * hands each row to `add`, its numerics kept in the table's memory (`table`); then marks it `read`
+ * and counts it. */
 static void readOnce(int table, bool* read, uint64* times, const char* sql, const Timestamp* bound,
                      void (*add)(const ReadRow*)) {
     Oid types[1] = {TIMESTAMPOID};

@@ -212,6 +212,20 @@ TEST_F(PostgresTest, EachSessionIsPreparedByTheRegisteredHooks) {
               "\"ZAVRA_MAT\", \"ZAVRA\", \"ZAVRA_FIS\", \"ZAVRA_GER\", \"ZAVRA_RH\", \"ZAVRA_MAN\", oracle, pg_catalog, public");
     EXPECT_EQ(setting("client_encoding"), "UTF8");
     EXPECT_EQ(setting("DateStyle"), "ISO, YMD");
+    // A login that may not choose its messages' language keeps the server's (without trying); a
+    // superuser's session reads them in English.
+    EXPECT_EQ(setting("lc_messages"), [&] {
+        PGresult* r = PQexec(c->handle(), "SELECT reset_val FROM pg_settings WHERE name = 'lc_messages'");
+        const std::string v = PQresultStatus(r) == PGRES_TUPLES_OK ? PQgetvalue(r, 0, 0) : "!";
+        PQclear(r);
+        return v;
+    }());
+    {
+        auto superuser = open();
+        PGresult* r = PQexec(superuser->handle(), "SELECT current_setting('lc_messages')");
+        EXPECT_EQ(std::string(PQresultStatus(r) == PGRES_TUPLES_OK ? PQgetvalue(r, 0, 0) : "?"), "C");
+        PQclear(r);
+    }
 
     hook.prepareSession = [](pg_conn*, const PostgresSessionInfo&) { throw DatabaseError(20002, "preparação falhou"); };
     registerPostgresExtension(hook);
