@@ -1,6 +1,7 @@
 // The consumption analysis on PostgreSQL beside the same on the embedded file: "zavra analyse"
 // writing the CSV of the same demo data (10,000 materials unless a count is given), whole
-// process, median of three runs each, and their ratio, with the PL/pgSQL routines alone and with
+// process, median of three runs each (on the compiled server also each after another program's
+// ledger write, so that the run reads the ledger rather than what the run before left), and their ratio, with the PL/pgSQL routines alone and with
 // the compiled ones (whose CSV must be the PL/pgSQL one byte for byte); and beside one set-based
 // statement on PostgreSQL computing the same figures from the tables (no routines), checked
 // against the analysis's CSV material by material; and the real plug-in's window on the compiled
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,10 +65,13 @@ int run(const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-double medianAnalyse(const std::string& db) {
+// The median of three runs of "zavra analyse" on `db`, each after `before` when given.
+double medianAnalyse(const std::string& db, const std::function<void()>& before = {}) {
     const std::string csv = QDir::temp().filePath(QStringLiteral("zavra-bench-analysis-pg.csv")).toStdString();
     std::vector<double> times;
     for (int i = 0; i < 3; ++i) {
+        if (before)
+            before();
         const auto started = Clock::now();
         if (run({program("zavra"), "analyse", "--db", db, "--csv", csv}) != 0)
             return -1;
@@ -75,6 +80,11 @@ double medianAnalyse(const std::string& db) {
     std::sort(times.begin(), times.end());
     return times[1];
 }
+
+// Another program's write to the ledger (a row rewritten as it was).
+const char* kLedgerWrite = "UPDATE \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" SET \"SALDO\" = \"SALDO\" WHERE ctid ="
+                           " (SELECT ctid FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\""
+                           " ORDER BY \"CODIGO_MATERIAL\", \"DATA_SALDO\" LIMIT 1)";
 
 std::string query(pg_conn* c, const std::string& sql) {
     PGresult* r = PQexec(c, sql.c_str());
@@ -360,9 +370,7 @@ int main(int argc, char** argv) {
         pg_conn* other = PQconnectdb(server.c_str());
         auto touch = [other](zavra::bench::Write what) {
             query(other, what == zavra::bench::Write::Ledger
-                             ? "UPDATE \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" SET \"SALDO\" = \"SALDO\" WHERE ctid ="
-                               " (SELECT ctid FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\""
-                               " ORDER BY \"CODIGO_MATERIAL\", \"DATA_SALDO\" LIMIT 1)"
+                             ? kLedgerWrite
                              : "UPDATE \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\" SET \"USO_INTERNO\" = \"USO_INTERNO\""
                                " WHERE \"NUMERO_SOLICITACAO\" = (SELECT min(\"NUMERO_SOLICITACAO\")"
                                " FROM \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\")");
@@ -383,6 +391,11 @@ int main(int argc, char** argv) {
     const double onFile = medianAnalyse(file);
     const double onPlpgsql = medianAnalyse(plpgsql + " user=ZAVRA");
     const double onServer = medianAnalyse(server + " user=ZAVRA");
+    // Each run after another program's ledger write: the ledger and the newest balances are read
+    // from the tables, not from what the run before left on the server.
+    pg_conn* writer = PQconnectdb(server.c_str());
+    const double onServerAfterWrite = medianAnalyse(server + " user=ZAVRA", [writer] { query(writer, kLedgerWrite); });
+    PQfinish(writer);
     const std::string csv = QDir::temp().filePath(QStringLiteral("zavra-bench-analysis-pg.csv")).toStdString();
     const std::string csvPlpgsql = QDir::temp().filePath(QStringLiteral("zavra-bench-analysis-plpgsql.csv")).toStdString();
     run({program("zavra"), "analyse", "--db", server + " user=ZAVRA", "--csv", csv, "--decimal-point"});
@@ -404,6 +417,7 @@ int main(int argc, char** argv) {
     std::printf("zavra analyse on the file, whole process:   %.3f s (median of 3)\n", onFile);
     std::printf("zavra analyse on PostgreSQL, PL/pgSQL:      %.3f s (median of 3)\n", onPlpgsql);
     std::printf("zavra analyse on PostgreSQL, compiled:      %.3f s (median of 3)\n", onServer);
+    std::printf("  the same, each after a ledger write:      %.3f s (median of 3)\n", onServerAfterWrite);
     std::printf("the two PostgreSQL CSVs byte for byte:      %s\n", sameCsv ? "the same" : "DIFFERENT");
     if (onFile > 0 && onServer > 0)
         std::printf("ratio PostgreSQL compiled / file:           %.2f (target 2.00)\n", onServer / onFile);

@@ -440,6 +440,109 @@ TEST_F(CompiledRoutines, OnlyTheTablesAChangeTouchedAreReadAgain) {
     same("the counter made again");
 }
 
+// What one session read answers another session's statement through the server's files, as long
+// as the tables' counts are the same; a changed table, a transaction with its own writes, a
+// serializable one, a role that may not read a table and a damaged file all read the tables.
+TEST_F(CompiledRoutines, AnotherSessionTakesTheTablesFromTheServersFilesWhileTheyHaveNotChanged) {
+    const std::vector<std::string> routines = {
+        "\"CONSUMO_MEDIO\"(\"CODIGO_MATERIAL\", '2024-06-15')",
+        "\"PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO\"(\"CODIGO_MATERIAL\", 0, 0, '2024-06-15', 0, 0)",
+        "\"ESTOQUE_ATUAL\"(\"CODIGO_MATERIAL\", '2024-06-15', 0)",
+        "\"PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE\"(\"CODIGO_MATERIAL\")"};
+    std::string all;
+    for (const auto& r : routines)
+        all += (all.empty() ? "" : " + ") + r;
+    auto same = [&](pg_conn* c, const std::string& step) {
+        for (const auto& r : routines) {
+            const std::string plpgsql = r.substr(0, r.find('(') - 1) + "$PLPGSQL\"" + r.substr(r.find('('));
+            const Difference d = differences(c, r, plpgsql);
+            EXPECT_EQ(d.count, 0) << step << ": " << r << ": " << d.first;
+        }
+    };
+    // A new session runs the statement: how many tables it took from files, and its total.
+    struct Session {
+        long long shared;
+        std::string total;
+    };
+    auto newSession = [&](const std::string& before = "") {
+        pg_conn* c = database->connect();
+        if (!before.empty()) {
+            EXPECT_EQ(run(c, before), "") << before;
+        }
+        const std::string sum = total(c, all);
+        return std::make_pair(c, Session{routineCount(c, "compartilhadas"), sum});
+    };
+
+    const std::string first = total(connection, all);
+    EXPECT_EQ(routineCount(connection, "compartilhadas"), 0);
+    auto [second, taken] = newSession();
+    EXPECT_EQ(taken.shared, 4) << "the ledger, the newest balances, the orders and the requests";
+    EXPECT_EQ(taken.total, first);
+    same(second, "from the files");
+
+    // Another session's committed ledger row: the ledger and the newest balances are read, the
+    // orders and the requests still come from the files.
+    const std::string last = "(SELECT max(\"CODIGO_MATERIAL\") FROM \"MATERIAL\")";
+    ASSERT_EQ(run(second, "INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\","
+                          " \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_SAIDA\", \"SALDO\", \"CUSTO_MEDIO\")"
+                          " SELECT " + last + ", '2024-06-14 11:00:00', 12, 26, 0, 2"),
+              "");
+    auto [third, afterWrite] = newSession();
+    EXPECT_EQ(afterWrite.shared, 2);
+    EXPECT_NE(afterWrite.total, first) << "the write shows";
+    same(third, "after a ledger write");
+    EXPECT_EQ(newSession().second.shared, 4) << "the files the third session wrote";
+
+    // Its own writes, or SERIALIZABLE: nothing from the files (and the own write shows).
+    const std::string request = "(SELECT min(\"NUMERO_SOLICITACAO\") FROM \"SOLICITACAO_COMPRA\" WHERE \"DATA\" < '2024-06-15'"
+                                " AND \"APROVADO\" IN ('S', 'P') AND \"ID_ITEM_COMPRA\" IS NULL)";
+    auto [writer, own] = newSession("BEGIN; UPDATE \"SOLICITACAO_COMPRA\" SET \"QUANTIDADE\" = \"QUANTIDADE\" + 7"
+                                    " WHERE \"NUMERO_SOLICITACAO\" = " + request);
+    EXPECT_EQ(own.shared, 0);
+    EXPECT_NE(own.total, afterWrite.total);
+    same(writer, "own write");
+    ASSERT_EQ(run(writer, "ROLLBACK"), "");
+    EXPECT_EQ(newSession("BEGIN ISOLATION LEVEL SERIALIZABLE").second.shared, 0);
+    EXPECT_EQ(newSession().second.total, afterWrite.total) << "the rolled-back write wrote no file";
+
+    // A role that may read the orders but not the ledger: its first calls, answered from the
+    // orders, do not open the ledger's file to it.
+    ASSERT_EQ(run(connection, "DO $$ BEGIN PERFORM pg_advisory_xact_lock(hashtext('zavra-test-login-roles'));"
+                              " IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'SO_ORDENS') THEN"
+                              " CREATE ROLE \"SO_ORDENS\"; END IF; END $$;"
+                              " GRANT USAGE ON SCHEMA \"ZAVRA\", \"ZAVRA_MAT\" TO \"SO_ORDENS\";"
+                              " GRANT SELECT ON \"MATERIAL\", \"ALMOXARIFADO\", \"ITEM_ORDEM_COMPRA\", \"ORDEM_COMPRA\""
+                              " TO \"SO_ORDENS\""),
+              "");
+    pg_conn* limited = database->connect();
+    ASSERT_EQ(run(limited, "SET ROLE \"SO_ORDENS\""), "");
+    const PgOutcome refused = evaluate(limited, "sum(CASE WHEN n <= 100 THEN " + routines[3] + " ELSE " + routines[0] +
+                                                    " END) FROM (SELECT \"CODIGO_MATERIAL\", row_number() OVER"
+                                                    " (ORDER BY \"CODIGO_MATERIAL\") n FROM \"MATERIAL\") m");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.sqlstate, "42501") << refused.error;
+
+    // Damaged files are read past: cut short, or rows that do not fit their header.
+    const std::string file = evaluate(connection, "current_setting('data_directory') || '/pg_stat_tmp/zavra-' ||"
+                                                  " (SELECT oid FROM pg_database WHERE datname = current_database()) ||"
+                                                  " '-CONTA_CORRENTE_ESTOQUE.rows'").text.value_or("");
+    const std::string bytes = "pg_read_binary_file('" + file + "')";
+    const std::string damages[] = {
+        "substring(" + bytes + " FROM 1 FOR length(" + bytes + ") - 5)",
+        "overlay(" + bytes + " PLACING '\\xffffffffffffffff'::bytea FROM length(" + bytes + ") / 2)",
+        "substring(" + bytes + " FROM 1 FOR 100) || substring(" + bytes + " FROM length(" + bytes + ") - 15)",
+    };
+    for (const auto& damage : damages) {
+        ASSERT_EQ(run(connection, "DO $$ DECLARE o oid := lo_from_bytea(0, " + damage + "); BEGIN PERFORM lo_export(o, '" +
+                                      file + "'); PERFORM lo_unlink(o); END $$"),
+                  "");
+        auto [reader, damaged] = newSession();
+        EXPECT_EQ(damaged.shared, 3) << damage;
+        EXPECT_EQ(damaged.total, afterWrite.total) << damage;
+        same(reader, damage);
+    }
+}
+
 // Under a parallel plan the calls stay in the session's own process, where the tables are kept:
 // a parallel worker would read the ledger again for every statement and keep nothing. An older
 // server whose compiled routines were parallel safe gets them restricted from the upgrade.

@@ -20,7 +20,9 @@
  * snapshot. A later statement is answered from it only where the server's change counter shows
  * that the table it came from has not changed since (VERSAO_DADOS(tabelas)); the rest is read
  * again, so a write (this session's or a committed one of another) is always seen. What a
- * transaction read after writing goes at its end.
+ * transaction read after writing goes at its end. What a session read is also left in a file of
+ * the server's for the next sessions, which take it instead of reading the table while the
+ * table's count is the same ("tables shared between sessions" below).
  */
 #include "postgres.h"
 
@@ -29,13 +31,18 @@
 #include "catalog/namespace.h"
 #include "catalog/pg_proc.h"
 #include "catalog/pg_type.h"
+#include "common/hashfn.h"
 #include "executor/spi.h"
 #include "fmgr.h"
 #include "miscadmin.h"
 #include "nodes/makefuncs.h"
 #include "nodes/params.h"
 #include "parser/parse_func.h"
+#include "pgstat.h"
+#include "storage/fd.h"
 #include "storage/proc.h"
+#include "storage/procarray.h"
+#include "utils/acl.h"
 #include "utils/array.h"
 #include "utils/builtins.h"
 #include "utils/datum.h"
@@ -43,9 +50,14 @@
 #include "utils/lsyscache.h"
 #include "utils/memutils.h"
 #include "utils/numeric.h"
+#include "utils/rls.h"
 #include "utils/snapmgr.h"
 #include "utils/syscache.h"
 #include "utils/timestamp.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 PG_MODULE_MAGIC;
 
@@ -192,8 +204,8 @@ typedef struct Tables {
 
     int32 lastMaterial;          /* the entry asked for last, + 1 (0: none) */
     Datum lastKept[8];           /* the last value kept of each column of the table being read */
-    char* keptBlock;             /* the block the numerics read are copied into, and its room left */
-    Size keptFree;
+    char* keptBlock;             /* the block the numerics read are copied into, its room left and size */
+    Size keptFree, keptBlockSize;
     bool* companyOf;             /* warehousesOfCompany's answer for companyOfFor */
     int companyOfCount;
     Datum companyOfFor;
@@ -218,6 +230,8 @@ static void resetTables(void) {
     memset(((char*)&tables) + sizeof(MemoryContext), 0, sizeof(tables) - sizeof(MemoryContext));
 }
 
+static void abandonShared(void);
+
 /* What was read is dropped with the transaction that read it, unless it may be kept (the next
  * statement then checks the change counter first). */
 static void dropTables(XactEvent event, void* arg) {
@@ -225,6 +239,7 @@ static void dropTables(XactEvent event, void* arg) {
     if (event != XACT_EVENT_COMMIT && event != XACT_EVENT_ABORT && event != XACT_EVENT_PARALLEL_COMMIT &&
         event != XACT_EVENT_PARALLEL_ABORT && event != XACT_EVENT_PREPARE)
         return;
+    abandonShared();
     if (tables.keepable && !tables.reading && (event == XACT_EVENT_COMMIT || event == XACT_EVENT_ABORT) &&
         MemoryContextMemAllocated(tables.context, true) <= KEPT_TABLES_BUDGET)
         return;
@@ -552,6 +567,21 @@ static Datum kept(Datum value) {
     return copy;
 }
 
+/* Memory of the tables' large blocks is asked of the kernel in 2 MB pages where it gives them on
+ * request (transparent huge pages, "madvise"): a session touches every page of what it reads for
+ * the first time, and on a virtual machine a fault per 4 kB page costs more than the reading. */
+#define HUGE_PAGE ((uintptr_t)2 * 1024 * 1024)
+
+static void* allocLarge(MemoryContext context, Size size) {
+    char* block = MemoryContextAllocHuge(context, size);
+#ifdef MADV_HUGEPAGE
+    const uintptr_t from = TYPEALIGN(HUGE_PAGE, (uintptr_t)block), to = TYPEALIGN_DOWN(HUGE_PAGE, (uintptr_t)block + size);
+    if (to > from)
+        (void)madvise((void*)from, to - from, MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
 /* The tables' rows keep their numerics in blocks (a value is a few bytes; a chunk of its own
  * cost more than the value). */
 #define KEPT_BLOCK (64 * 1024)
@@ -574,8 +604,10 @@ static Datum keptShared(Datum value, Datum* lastOfColumn) {
     size = VARSIZE_ANY_EXHDR(v);
     room = MAXALIGN(VARHDRSZ + size);
     if (room > tables.keptFree) {
-        tables.keptBlock = MemoryContextAlloc(tables.readingInto, KEPT_BLOCK);
-        tables.keptFree = KEPT_BLOCK;
+        /* blocks of a table's read grow to a huge page */
+        tables.keptBlockSize = tables.keptBlockSize ? Min(tables.keptBlockSize * 2, HUGE_PAGE) : KEPT_BLOCK;
+        tables.keptBlock = allocLarge(tables.readingInto, tables.keptBlockSize);
+        tables.keptFree = tables.keptBlockSize;
     }
     copy = (struct varlena*)tables.keptBlock;
     SET_VARSIZE(copy, VARHDRSZ + size);
@@ -585,13 +617,46 @@ static Datum keptShared(Datum value, Datum* lastOfColumn) {
     return *lastOfColumn = PointerGetDatum(copy);
 }
 
+/* The array with room for `wanted` rows, its first `count` kept. */
+static void* withRoom(void* array, int32* capacity, int32 count, int64 wanted, Size size) {
+    char* bigger;
+    if (wanted > PG_INT32_MAX)
+        elog(ERROR, "zavra routines: more than %d rows in a table", PG_INT32_MAX);
+    bigger = allocLarge(tables.context, (Size)wanted * size);
+    if (array) {
+        memcpy(bigger, array, (Size)count * size);
+        pfree(array);
+    }
+    *capacity = (int32)wanted;
+    return bigger;
+}
+
 static void* grow(void* array, int32* capacity, int32 count, Size size) {
     if (count < *capacity)
         return array;
-    *capacity = *capacity ? *capacity * 2 : 4096;
-    if (!array)
-        return MemoryContextAllocHuge(tables.context, (Size)*capacity * size);
-    return repalloc_huge(array, (Size)*capacity * size);
+    return withRoom(array, capacity, count, *capacity ? (int64)*capacity * 2 : 4096, size);
+}
+
+/* Room for `rows` more rows of `table` (a file says how many it has). */
+static void reserveRows(int table, int64 rows) {
+#define RESERVE(array, count, capacity)                                                                        \
+    if (tables.count + rows > tables.capacity)                                                                 \
+    tables.array = withRoom(tables.array, &tables.capacity, tables.count, tables.count + rows, sizeof(*tables.array))
+    switch (table) {
+    case T_NEWEST:
+        RESERVE(newest, newestCount, newestCapacity);
+        break;
+    case T_LEDGER:
+        RESERVE(ledger, ledgerCount, ledgerCapacity);
+        break;
+    case T_ORDERS:
+        RESERVE(orders, orderCount, orderCapacity);
+        break;
+    case T_REQUESTS:
+        RESERVE(requests, requestCount, requestCapacity);
+        break;
+    }
+#undef RESERVE
 }
 
 /* The material's entry (added when `add`: entries may then move). The statement asks about one
@@ -687,27 +752,378 @@ typedef struct RowReceiver {
     void (*add)(const ReadRow*);
 } RowReceiver;
 
+static void writeSharedRow(TupleTableSlot* slot);
+
 static bool receiveRow(TupleTableSlot* slot, DestReceiver* self) {
     ReadRow row;
     slot_getallattrs(slot);
     row.values = slot->tts_values;
     row.nulls = slot->tts_isnull;
+    writeSharedRow(slot);
     ((RowReceiver*)self)->add(&row);
     return true;
 }
 static void startRows(DestReceiver* self, int operation, TupleDesc desc) {}
 static void endRows(DestReceiver* self) {}
 
+/* ---- tables shared between sessions -----------------------------------------------------------
+ * A table read for a statement (the newest balances, the ledger window, the open orders, the open
+ * requests) is also written to a file of the server's own (pg_stat_tmp, which backups leave out),
+ * headed by the change counter's counts of the tables its query reads. A statement of another
+ * session that sees the same counts reads the rows from that file instead of the tables: they are
+ * the same rows, because every committed change adds to its table's count and a snapshot sees
+ * every change an earlier one saw, so two snapshots with the same counts saw the same changes.
+ * Only a session without writes of its own in the transaction writes or reads them (its own would
+ * move the counts by what others cannot see); a session reads them only where it may read the
+ * tables themselves (SELECT on each, no row security), and not under SERIALIZABLE, whose reads of
+ * the tables the server must see. One file per database and table: the last one written. */
+
+#define SHARED_MAGIC "ZAVRA-T1"
+#define SHARED_END "ZAVRA-TE"
+#define SHARED_COLUMNS 8
+#define SHARED_BUFFER ((Size)1024 * 1024)
+
+typedef struct SharedHeader {
+    char magic[8];
+    uint32 query; /* the hash of the query's text */
+    Oid database, counter;
+    Oid oids[2]; /* the tables the query reads (the second InvalidOid for one) and their counts */
+    int64 of[2];
+    bool bounded;
+    Timestamp bound; /* the query's $1 */
+    int32 columns;
+    int16 lengths[SHARED_COLUMNS]; /* each column's typlen: 8 (by value) or -1 */
+} SharedHeader;
+
+typedef struct SharedTrailer {
+    char magic[8];
+    int64 rows;
+} SharedTrailer;
+
+/* Column values in the file: a byte NULL / value / value after padding to a 4-byte boundary (a
+ * varlena with a 4-byte header), then the value: 8 bytes by value, the varlena's bytes. */
+enum { SHARED_NULL = 0, SHARED_VALUE = 1, SHARED_ALIGNED = 2 };
+
+/* The file being written while a table is read (fd -1: none). */
+static struct {
+    int fd;
+    int columns;
+    bool failed;
+    char path[MAXPGPATH], temp[MAXPGPATH];
+    char* buffer;
+    Size used, offset; /* bytes in the buffer; bytes of the file before them */
+    int64 rows;
+} writing = {.fd = -1};
+
+/* What was loaded from files (ROTINAS_COMPILADAS$LEITURAS "compartilhadas"). */
+static uint64 sharedLoads;
+
+static void sharedPath(char* out, int table) {
+    snprintf(out, MAXPGPATH, "%s/zavra-%u-%s.rows", PG_STAT_TMP_DIR, MyDatabaseId, tableNames[table]);
+}
+
+/* The header a file of `table` read with `sql` (and $1 `bound`) carries now: false when the
+ * tables cannot be shared (own writes, no per-table counts, a parallel worker). */
+static bool sharedHeader(int table, const char* sql, const Timestamp* bound, SharedHeader* h) {
+    if (table == T_WAREHOUSES || !tables.keepable || !tables.versions.perTable || IsParallelWorker())
+        return false;
+    memset(h, 0, sizeof(*h));
+    memcpy(h->magic, SHARED_MAGIC, sizeof(h->magic));
+    h->query = hash_bytes((const unsigned char*)sql, (int)strlen(sql));
+    h->database = MyDatabaseId;
+    h->counter = tables.versions.counter;
+    h->oids[0] = tables.versions.oids[table];
+    h->of[0] = tables.versions.of[table];
+    if (table == T_ORDERS) {
+        h->oids[1] = tables.versions.oids[T_ORDER_ITEMS];
+        h->of[1] = tables.versions.of[T_ORDER_ITEMS];
+    }
+    h->bounded = bound != NULL;
+    h->bound = bound ? *bound : 0;
+    return true;
+}
+
+/* Abandons a file being written (an error stopped the read, or writing it failed). */
+static void abandonShared(void) {
+    if (writing.fd >= 0) {
+        unlink(writing.temp);
+        writing.fd = -1;
+    }
+}
+
+static bool flushShared(void) {
+    Size done = 0;
+    while (done < writing.used) {
+        const ssize_t n = write(writing.fd, writing.buffer + done, writing.used - done);
+        if (n <= 0)
+            return false;
+        done += (Size)n;
+    }
+    writing.offset += writing.used;
+    writing.used = 0;
+    return true;
+}
+
+/* Starts writing the rows of `table` read now (nothing when they cannot be shared). */
+static void startShared(int table, const SharedHeader* h) {
+    abandonShared(); /* one an error stopped in a subtransaction (its descriptor closed with it) */
+    sharedPath(writing.path, table);
+    snprintf(writing.temp, MAXPGPATH, "%s.%d", writing.path, MyProcPid);
+    if (!writing.buffer)
+        writing.buffer = MemoryContextAlloc(TopMemoryContext, SHARED_BUFFER);
+    writing.fd = OpenTransientFile(writing.temp, O_WRONLY | O_CREAT | O_TRUNC | PG_BINARY);
+    if (writing.fd < 0)
+        return;
+    writing.columns = -1; /* known at the first row */
+    writing.failed = false;
+    writing.used = writing.offset = 0;
+    writing.rows = 0;
+    memcpy(writing.buffer, h, sizeof(*h));
+    writing.used = sizeof(*h);
+}
+
+/* Adds a row read to the file being written. */
+static void writeSharedRow(TupleTableSlot* slot) {
+    const TupleDesc desc = slot->tts_tupleDescriptor;
+    if (writing.fd < 0 || writing.failed)
+        return;
+    if (writing.columns < 0) {
+        SharedHeader* h = (SharedHeader*)writing.buffer;
+        if (writing.offset != 0 || desc->natts > SHARED_COLUMNS) {
+            writing.failed = true;
+            return;
+        }
+        writing.columns = desc->natts;
+        h->columns = desc->natts;
+        for (int i = 0; i < desc->natts; ++i) {
+            const Form_pg_attribute a = TupleDescAttr(desc, i);
+            if (!((a->attbyval && a->attlen == 8) || a->attlen == -1)) {
+                writing.failed = true;
+                return;
+            }
+            h->lengths[i] = a->attlen;
+        }
+    }
+    for (int i = 0; i < writing.columns; ++i) {
+        const struct varlena* v = NULL;
+        Size size = 8, pad = 0;
+        if (!slot->tts_isnull[i] && TupleDescAttr(desc, i)->attlen == -1) {
+            v = (const struct varlena*)DatumGetPointer(slot->tts_values[i]);
+            if (VARATT_IS_EXTERNAL(v) || VARATT_IS_COMPRESSED(v))
+                v = PG_DETOAST_DATUM_PACKED(slot->tts_values[i]);
+            size = VARSIZE_ANY(v);
+        }
+        if (writing.used + 1 + 4 + size > SHARED_BUFFER && !flushShared()) {
+            writing.failed = true;
+            return;
+        }
+        if (slot->tts_isnull[i]) {
+            writing.buffer[writing.used++] = SHARED_NULL;
+            continue;
+        }
+        if (v && VARATT_IS_4B(v)) {
+            const Size at = writing.offset + writing.used + 1;
+            pad = INTALIGN(at) - at;
+            writing.buffer[writing.used++] = SHARED_ALIGNED;
+            memset(writing.buffer + writing.used, 0, pad);
+            writing.used += pad;
+        } else {
+            writing.buffer[writing.used++] = SHARED_VALUE;
+        }
+        memcpy(writing.buffer + writing.used, v ? (const void*)v : (const void*)&slot->tts_values[i], size);
+        writing.used += size;
+    }
+    ++writing.rows;
+}
+
+/* Removes the files of databases dropped since, and those a session that ended left unfinished. */
+static void removeStaleShared(void) {
+    DIR* dir = AllocateDir(PG_STAT_TMP_DIR);
+    struct dirent* entry;
+    while ((entry = ReadDirExtended(dir, PG_STAT_TMP_DIR, LOG)) != NULL) {
+        unsigned database = 0;
+        char table[NAMEDATALEN];
+        int used = 0;
+        const char* rest;
+        char path[MAXPGPATH];
+        if (sscanf(entry->d_name, "zavra-%u-%63[A-Z_].rows%n", &database, table, &used) < 2 || used == 0)
+            continue;
+        rest = entry->d_name + used;
+        if (SearchSysCacheExists1(DATABASEOID, ObjectIdGetDatum((Oid)database)) &&
+            (*rest == '\0' || (*rest == '.' && (atoi(rest + 1) == MyProcPid || BackendPidGetProc(atoi(rest + 1)) != NULL))))
+            continue;
+        snprintf(path, sizeof(path), "%s/%s", PG_STAT_TMP_DIR, entry->d_name);
+        unlink(path);
+    }
+    FreeDir(dir);
+}
+
+/* Ends the file of the table just read and puts it in place of the last one. */
+static void finishShared(void) {
+    SharedTrailer end;
+    if (writing.fd < 0)
+        return;
+    memcpy(end.magic, SHARED_END, sizeof(end.magic));
+    end.rows = writing.rows;
+    if (writing.used + sizeof(end) > SHARED_BUFFER && !flushShared())
+        writing.failed = true;
+    if (!writing.failed) {
+        if (writing.columns < 0) /* no rows */
+            ((SharedHeader*)writing.buffer)->columns = 0;
+        memcpy(writing.buffer + writing.used, &end, sizeof(end));
+        writing.used += sizeof(end);
+        writing.failed = !flushShared();
+    }
+    if (CloseTransientFile(writing.fd) != 0)
+        writing.failed = true;
+    writing.fd = -1;
+    if (writing.failed || rename(writing.temp, writing.path) != 0)
+        unlink(writing.temp);
+    removeStaleShared();
+}
+
+/* Whether the session may take the rows of these tables from a file instead of reading them. */
+static bool mayLoadShared(const SharedHeader* h) {
+    if (IsolationIsSerializable())
+        return false;
+    for (int i = 0; i < 2; ++i)
+        if (OidIsValid(h->oids[i]) && (pg_class_aclcheck(h->oids[i], GetUserId(), ACL_SELECT) != ACLCHECK_OK ||
+                                       check_enable_rls(h->oids[i], InvalidOid, true) != RLS_NONE))
+            return false;
+    return true;
+}
+
+/* Maps the whole file (read only, its pages mapped at once); false when it is missing or
+ * unreadable. */
+static bool mapWholeFile(const char* path, char** out, Size* size) {
+    struct stat st;
+    void* map;
+    const int fd = OpenTransientFile(path, O_RDONLY | PG_BINARY);
+    if (fd < 0)
+        return false;
+    if (fstat(fd, &st) != 0 || st.st_size < (off_t)(sizeof(SharedHeader) + sizeof(SharedTrailer))) {
+        CloseTransientFile(fd);
+        return false;
+    }
+    *size = (Size)st.st_size;
+    map = mmap(NULL, *size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    CloseTransientFile(fd);
+    if (map == MAP_FAILED)
+        return false;
+    *out = map;
+    return true;
+}
+
+/* Walks the rows of a file (`body` to `end`): checks them when `add` is NULL, else hands each to
+ * `add`; false when a row does not fit. */
+static bool walkShared(const SharedHeader* h, const char* base, Size body, Size end, int64 rows,
+                       void (*add)(const ReadRow*)) {
+    Datum values[SHARED_COLUMNS];
+    bool nulls[SHARED_COLUMNS];
+    ReadRow row = {values, nulls};
+    Size at = body;
+    for (int64 r = 0; r < rows; ++r) {
+        for (int i = 0; i < h->columns; ++i) {
+            char flag;
+            if (at >= end)
+                return false;
+            flag = base[at++];
+            nulls[i] = flag == SHARED_NULL;
+            if (nulls[i]) {
+                values[i] = (Datum)0;
+                continue;
+            }
+            if (flag == SHARED_ALIGNED)
+                at = INTALIGN(at);
+            else if (flag != SHARED_VALUE)
+                return false;
+            if (h->lengths[i] == 8) {
+                if (at + 8 > end)
+                    return false;
+                memcpy(&values[i], base + at, 8);
+                at += 8;
+            } else {
+                const struct varlena* v = (const struct varlena*)(base + at);
+                Size size;
+                if (at + 1 > end || (VARATT_IS_4B(v) && (flag != SHARED_ALIGNED || at + 4 > end)) ||
+                    VARATT_IS_EXTERNAL(v) || VARATT_IS_COMPRESSED(v))
+                    return false;
+                size = VARSIZE_ANY(v);
+                if (size < (VARATT_IS_1B(v) ? 1 : 4) || at + size > end)
+                    return false;
+                values[i] = PointerGetDatum(v);
+                at += size;
+            }
+        }
+        if (add)
+            add(&row);
+    }
+    return at == end;
+}
+
+/* Takes the rows of `table` from the file another statement wrote when it carries the header `h`
+ * this statement would write; false (nothing added) when there is none that fits. */
+static bool loadShared(int table, const SharedHeader* h, void (*add)(const ReadRow*)) {
+    char path[MAXPGPATH];
+    char* file;
+    Size size;
+    SharedHeader found;
+    SharedTrailer end;
+    bool ok;
+    if (!mayLoadShared(h))
+        return false;
+    sharedPath(path, table);
+    if (!mapWholeFile(path, &file, &size))
+        return false;
+    memcpy(&found, file, sizeof(found));
+    memcpy(&end, file + size - sizeof(end), sizeof(end));
+    ok = memcmp(found.magic, h->magic, sizeof(found.magic)) == 0 && found.query == h->query &&
+         found.database == h->database && found.counter == h->counter && found.oids[0] == h->oids[0] &&
+         found.oids[1] == h->oids[1] && found.of[0] == h->of[0] && found.of[1] == h->of[1] &&
+         found.bounded == h->bounded && found.bound == h->bound && found.columns >= 0 &&
+         found.columns <= SHARED_COLUMNS && memcmp(end.magic, SHARED_END, sizeof(end.magic)) == 0 && end.rows >= 0 &&
+         (end.rows == 0 || found.columns > 0);
+    for (int i = 0; ok && i < found.columns; ++i)
+        ok = found.lengths[i] == 8 || found.lengths[i] == -1;
+    /* every row checked before the first is added: a table is taken whole or not at all */
+    ok = ok && walkShared(&found, file, sizeof(found), size - sizeof(end), end.rows, NULL);
+    PG_TRY();
+    {
+        if (ok) {
+            reserveRows(table, end.rows);
+            walkShared(&found, file, sizeof(found), size - sizeof(end), end.rows, add);
+        }
+    }
+    PG_FINALLY();
+    {
+        munmap(file, size);
+    }
+    PG_END_TRY();
+    if (ok)
+        ++sharedLoads;
+    return ok;
+}
+
 /* Reads a table once for the statement: runs the query (with the instant `bound` as $1 when
  * given; never in parallel: were the routines called in a parallel worker, it reads its own) and
  * hands each row to `add`, its numerics kept in the table's memory (`table`); then marks it `read`
  * and counts it. */
+static void finishRead(bool* read, uint64* times) {
+    tables.reading = false;
+    *read = true;
+    counts.largest = Max(counts.largest, MemoryContextMemAllocated(tables.context, true));
+    if (times)
+        ++*times;
+}
+
 static void readOnce(int table, bool* read, uint64* times, const char* sql, const Timestamp* bound,
                      void (*add)(const ReadRow*)) {
     Oid types[1] = {TIMESTAMPOID};
     SPIPlanPtr plan;
     SPIExecuteOptions options;
     RowReceiver receiver;
+    SharedHeader header;
+    bool shared;
     if (*read)
         return;
     if (!tables.versioned) { /* the counter in the snapshot the tables are read in */
@@ -726,8 +1142,14 @@ static void readOnce(int table, bool* read, uint64* times, const char* sql, cons
         tables.readingInto = tables.rowsOf[table];
     }
     tables.keptBlock = NULL;
-    tables.keptFree = 0;
+    tables.keptFree = tables.keptBlockSize = 0;
     tables.reading = true;
+    memset(tables.lastKept, 0, sizeof(tables.lastKept));
+    shared = sharedHeader(table, sql, bound, &header);
+    if (shared && loadShared(table, &header, add)) {
+        finishRead(read, times);
+        return;
+    }
     if (SPI_connect() != SPI_OK_CONNECT)
         elog(ERROR, "zavra routines: SPI_connect failed");
     plan = SPI_prepare_cursor(sql, bound ? 1 : 0, types, 0);
@@ -742,6 +1164,8 @@ static void readOnce(int table, bool* read, uint64* times, const char* sql, cons
         options.params->params[0].ptype = TIMESTAMPOID;
     }
     options.read_only = true;
+    if (shared)
+        startShared(table, &header);
     memset(&receiver, 0, sizeof(receiver));
     receiver.receiver.receiveSlot = receiveRow;
     receiver.receiver.rStartup = startRows;
@@ -750,15 +1174,11 @@ static void readOnce(int table, bool* read, uint64* times, const char* sql, cons
     receiver.receiver.mydest = DestNone;
     receiver.add = add;
     options.dest = &receiver.receiver;
-    memset(tables.lastKept, 0, sizeof(tables.lastKept));
     if (SPI_execute_plan_extended(plan, &options) < 0)
         elog(ERROR, "zavra routines: the query of a table failed");
     SPI_finish();
-    tables.reading = false;
-    *read = true;
-    counts.largest = Max(counts.largest, MemoryContextMemAllocated(tables.context, true));
-    if (times)
-        ++*times;
+    finishShared();
+    finishRead(read, times);
 }
 
 /* ---- the warehouses and the ledger ------------------------------------------------------------ */
@@ -1268,14 +1688,16 @@ Datum zavra_quantidade_solicitacao(PG_FUNCTION_ARGS) {
 /* ---- what the routines did -------------------------------------------------------------------- */
 
 /* ROTINAS_COMPILADAS$LEITURAS(): this session's counts since it began, as
- * "instrucoes=N respondidas=N repassadas=N saldos=N razao=N ordens=N solicitacoes=N". */
+ * "instrucoes=N respondidas=N repassadas=N saldos=N razao=N ordens=N solicitacoes=N mantidas=N
+ * memoria=N compartilhadas=N" (the table reads include those taken from another session's file,
+ * which "compartilhadas" counts). */
 PG_FUNCTION_INFO_V1(zavra_routine_counts);
 Datum zavra_routine_counts(PG_FUNCTION_ARGS) {
     char text[256];
     snprintf(text, sizeof(text),
              "instrucoes=" UINT64_FORMAT " respondidas=" UINT64_FORMAT " repassadas=" UINT64_FORMAT " saldos=" UINT64_FORMAT
-             " razao=" UINT64_FORMAT " ordens=" UINT64_FORMAT " solicitacoes=" UINT64_FORMAT " mantidas=" UINT64_FORMAT " memoria=%zu",
+             " razao=" UINT64_FORMAT " ordens=" UINT64_FORMAT " solicitacoes=" UINT64_FORMAT " mantidas=" UINT64_FORMAT " memoria=%zu compartilhadas=" UINT64_FORMAT,
              counts.statements, counts.answered, counts.delegated, counts.newest, counts.ledger, counts.orders,
-             counts.requests, counts.kept, counts.largest);
+             counts.requests, counts.kept, counts.largest, sharedLoads);
     PG_RETURN_TEXT_P(cstring_to_text(text));
 }
