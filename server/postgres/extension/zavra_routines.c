@@ -32,6 +32,7 @@
 #include "catalog/pg_proc.h"
 #include "catalog/pg_type.h"
 #include "common/hashfn.h"
+#include "port/pg_crc32c.h"
 #include "executor/spi.h"
 #include "fmgr.h"
 #include "miscadmin.h"
@@ -120,6 +121,7 @@ typedef struct Chain {
 /* A material's chains in the four tables. */
 typedef struct MaterialEntry {
     Datum code; /* numeric */
+    uint32 hash; /* of the code, as the materials' hash table has it */
     Chain newest, ledger, orders, requests;
 } MaterialEntry;
 
@@ -206,6 +208,13 @@ typedef struct Tables {
     Datum lastKept[8];           /* the last value kept of each column of the table being read */
     char* keptBlock;             /* the block the numerics read are copied into, its room left and size */
     Size keptFree, keptBlockSize;
+    int readingTable;            /* the table being read */
+    /* The blocks of each table's numerics (a file of the table writes them as they are). */
+    struct KeptBlock {
+        char* start;
+        Size used;
+    } * blocks[TABLE_COUNT];
+    int blockCount[TABLE_COUNT], blockCapacity[TABLE_COUNT];
     bool* companyOf;             /* warehousesOfCompany's answer for companyOfFor */
     int companyOfCount;
     Datum companyOfFor;
@@ -511,8 +520,10 @@ static void forgetChanged(unsigned changed) {
     const bool newest = readChanged(changed, T_NEWEST), ledger = readChanged(changed, T_LEDGER),
                orders = readChanged(changed, T_ORDERS), requests = readChanged(changed, T_REQUESTS);
     for (int t = 0; t < TABLE_COUNT; ++t)
-        if (tables.rowsOf[t] && readChanged(changed, t))
+        if (tables.rowsOf[t] && readChanged(changed, t)) {
             MemoryContextReset(tables.rowsOf[t]);
+            tables.blockCount[t] = 0;
+        }
     for (int32 i = 0; i < tables.entryCount; ++i) {
         MaterialEntry* m = &tables.entries[i];
         if (newest)
@@ -604,10 +615,20 @@ static Datum keptShared(Datum value, Datum* lastOfColumn) {
     size = VARSIZE_ANY_EXHDR(v);
     room = MAXALIGN(VARHDRSZ + size);
     if (room > tables.keptFree) {
+        const int t = tables.readingTable;
         /* blocks of a table's read grow to a huge page */
+        if (tables.blockCount[t] > 0)
+            tables.blocks[t][tables.blockCount[t] - 1].used = tables.keptBlockSize - tables.keptFree;
         tables.keptBlockSize = tables.keptBlockSize ? Min(tables.keptBlockSize * 2, HUGE_PAGE) : KEPT_BLOCK;
         tables.keptBlock = allocLarge(tables.readingInto, tables.keptBlockSize);
         tables.keptFree = tables.keptBlockSize;
+        if (tables.blockCount[t] == tables.blockCapacity[t]) {
+            tables.blockCapacity[t] = tables.blockCapacity[t] ? tables.blockCapacity[t] * 2 : 16;
+            tables.blocks[t] = tables.blocks[t] ? repalloc(tables.blocks[t], sizeof(struct KeptBlock) * tables.blockCapacity[t])
+                                                : MemoryContextAlloc(tables.context, sizeof(struct KeptBlock) * tables.blockCapacity[t]);
+        }
+        tables.blocks[t][tables.blockCount[t]].start = tables.keptBlock;
+        tables.blocks[t][tables.blockCount[t]++].used = 0;
     }
     copy = (struct varlena*)tables.keptBlock;
     SET_VARSIZE(copy, VARHDRSZ + size);
@@ -635,28 +656,6 @@ static void* grow(void* array, int32* capacity, int32 count, Size size) {
     if (count < *capacity)
         return array;
     return withRoom(array, capacity, count, *capacity ? (int64)*capacity * 2 : 4096, size);
-}
-
-/* Room for `rows` more rows of `table` (a file says how many it has). */
-static void reserveRows(int table, int64 rows) {
-#define RESERVE(array, count, capacity)                                                                        \
-    if (tables.count + rows > tables.capacity)                                                                 \
-    tables.array = withRoom(tables.array, &tables.capacity, tables.count, tables.count + rows, sizeof(*tables.array))
-    switch (table) {
-    case T_NEWEST:
-        RESERVE(newest, newestCount, newestCapacity);
-        break;
-    case T_LEDGER:
-        RESERVE(ledger, ledgerCount, ledgerCapacity);
-        break;
-    case T_ORDERS:
-        RESERVE(orders, orderCount, orderCapacity);
-        break;
-    case T_REQUESTS:
-        RESERVE(requests, requestCount, requestCapacity);
-        break;
-    }
-#undef RESERVE
 }
 
 /* The material's entry (added when `add`: entries may then move). The statement asks about one
@@ -691,9 +690,46 @@ static MaterialEntry* material(Datum code, bool add) {
         entry->code = kept(code);
         entry->newest = entry->ledger = entry->orders = entry->requests = none;
         slot = materials_insert(tables.materials, entry->code, &found);
+        entry->hash = slot->hash;
         slot->entry = tables.entryCount++;
     }
     tables.lastMaterial = slot->entry + 1;
+    return &tables.entries[slot->entry];
+}
+
+/* Room for `more` materials (a file says how many it brings). */
+static void roomForMaterials(int32 more) {
+    const uint64 wanted = (uint64)tables.entryCount + (uint64)more;
+    if (wanted > (uint64)tables.entryCapacity)
+        tables.entries = withRoom(tables.entries, &tables.entryCapacity, tables.entryCount, (int64)wanted, sizeof(MaterialEntry));
+    if (!tables.materials)
+        tables.materials = materials_create(tables.context, (uint32)Max(wanted, 1024), NULL);
+    else if (wanted > tables.materials->grow_threshold)
+        materials_grow(tables.materials, wanted * 10 / 9 + 1); /* the table's fill factor is 0.9 */
+}
+
+/* The material's entry, added when new (its code copied to `codes`, a block of the tables' with
+ * room for it), by its code's hash as a file gives it. */
+static MaterialEntry* materialHashed(Datum code, uint32 hash, char** codes) {
+    MaterialSlot* slot;
+    bool found;
+    if (!tables.materials)
+        tables.materials = materials_create(tables.context, 1024, NULL);
+    slot = materials_insert_hash(tables.materials, code, hash, &found);
+    if (!found) {
+        const Chain none = {-1, -1};
+        const Size size = VARSIZE(DatumGetPointer(code));
+        MaterialEntry* entry;
+        tables.entries = grow(tables.entries, &tables.entryCapacity, tables.entryCount, sizeof(MaterialEntry));
+        entry = &tables.entries[tables.entryCount];
+        memcpy(*codes, DatumGetPointer(code), size);
+        entry->code = PointerGetDatum(*codes);
+        *codes += MAXALIGN(size);
+        entry->hash = hash;
+        entry->newest = entry->ledger = entry->orders = entry->requests = none;
+        slot->code = entry->code;
+        slot->entry = tables.entryCount++;
+    }
     return &tables.entries[slot->entry];
 }
 
@@ -752,14 +788,11 @@ typedef struct RowReceiver {
     void (*add)(const ReadRow*);
 } RowReceiver;
 
-static void writeSharedRow(TupleTableSlot* slot);
-
 static bool receiveRow(TupleTableSlot* slot, DestReceiver* self) {
     ReadRow row;
     slot_getallattrs(slot);
     row.values = slot->tts_values;
     row.nulls = slot->tts_isnull;
-    writeSharedRow(slot);
     ((RowReceiver*)self)->add(&row);
     return true;
 }
@@ -768,20 +801,24 @@ static void endRows(DestReceiver* self) {}
 
 /* ---- tables shared between sessions -----------------------------------------------------------
  * A table read for a statement (the newest balances, the ledger window, the open orders, the open
- * requests) is also written to a file of the server's own (pg_stat_tmp, which backups leave out),
- * headed by the change counter's counts of the tables its query reads. A statement of another
- * session that sees the same counts reads the rows from that file instead of the tables: they are
- * the same rows, because every committed change adds to its table's count and a snapshot sees
- * every change an earlier one saw, so two snapshots with the same counts saw the same changes.
- * Only a session without writes of its own in the transaction writes or reads them (its own would
- * move the counts by what others cannot see); a session reads them only where it may read the
- * tables themselves (SELECT on each, no row security), and not under SERIALIZABLE, whose reads of
- * the tables the server must see. One file per database and table: the last one written. */
+ * requests) is also written, as built here, to a file of the server's own (pg_stat_tmp, which
+ * backups leave out), headed by the change counter's counts of the tables its query reads. A
+ * statement of another session that sees the same counts takes the table from that file instead
+ * of reading it: the same rows, because every committed change adds to its table's count and a
+ * snapshot sees every change an earlier one saw, so two snapshots with the same counts saw the
+ * same changes. Only a session without writes of its own in the transaction writes or takes them
+ * (its own would move the counts by what others cannot see); a session takes them only where it
+ * may read the tables themselves (SELECT on each, no row security), and not under SERIALIZABLE,
+ * whose reads of the tables the server must see. One file per database and table: the last one
+ * written, renamed into place whole.
+ *
+ * The file: the header; the warehouses the rows name (W offsets of their codes in the heap); the
+ * materials with rows (M of SharedMaterial); the rows as the array holds them (N, each numeric
+ * replaced by its offset in the heap + 1, 0 for NULL); the heap of numerics (full headers, each at
+ * a MAXALIGN offset). A CRC-32C of all after the header, and every index and offset checked,
+ * before anything is taken: a table comes from a file whole or not at all. */
 
-#define SHARED_MAGIC "ZAVRA-T1"
-#define SHARED_END "ZAVRA-TE"
-#define SHARED_COLUMNS 8
-#define SHARED_BUFFER ((Size)1024 * 1024)
+#define SHARED_MAGIC "ZAVRA-T2"
 
 typedef struct SharedHeader {
     char magic[8];
@@ -791,31 +828,69 @@ typedef struct SharedHeader {
     int64 of[2];
     bool bounded;
     Timestamp bound; /* the query's $1 */
-    int32 columns;
-    int16 lengths[SHARED_COLUMNS]; /* each column's typlen: 8 (by value) or -1 */
+    /* the sections (set when written) */
+    uint32 rowSize;
+    int32 warehouses, materials, rows;
+    uint64 heap;
+    pg_crc32c crc;
 } SharedHeader;
 
-typedef struct SharedTrailer {
-    char magic[8];
-    int64 rows;
-} SharedTrailer;
+typedef struct SharedMaterial {
+    uint64 code; /* offset in the heap */
+    uint32 hash;
+    Chain chain;
+} SharedMaterial;
 
-/* Column values in the file: a byte NULL / value / value after padding to a 4-byte boundary (a
- * varlena with a 4-byte header), then the value: 8 bytes by value, the varlena's bytes. */
-enum { SHARED_NULL = 0, SHARED_VALUE = 1, SHARED_ALIGNED = 2 };
+/* Where a table's rows are, and which of their members are numerics and a warehouse's index. */
+typedef struct RowsLayout {
+    void** rows;
+    int32* count;
+    int32* capacity;
+    Size size;
+    Size chain; /* of the table in MaterialEntry */
+    int numerics;
+    Size numeric[5];
+    bool hasWarehouse;
+    Size warehouse;
+} RowsLayout;
 
-/* The file being written while a table is read (fd -1: none). */
+static RowsLayout rowsLayout(int table) {
+    RowsLayout l;
+    memset(&l, 0, sizeof(l));
+    switch (table) {
+    case T_NEWEST:
+        l = (RowsLayout){(void**)&tables.newest, &tables.newestCount, &tables.newestCapacity, sizeof(NewestRow),
+                         offsetof(MaterialEntry, newest), 2, {offsetof(NewestRow, balance), offsetof(NewestRow, unitCost)},
+                         true, offsetof(NewestRow, warehouse)};
+        break;
+    case T_LEDGER:
+        l = (RowsLayout){(void**)&tables.ledger, &tables.ledgerCount, &tables.ledgerCapacity, sizeof(LedgerRow),
+                         offsetof(MaterialEntry, ledger), 2, {offsetof(LedgerRow, entries), offsetof(LedgerRow, exits)},
+                         true, offsetof(LedgerRow, warehouse)};
+        break;
+    case T_ORDERS:
+    case T_REQUESTS:
+        l = (RowsLayout){table == T_ORDERS ? (void**)&tables.orders : (void**)&tables.requests,
+                         table == T_ORDERS ? &tables.orderCount : &tables.requestCount,
+                         table == T_ORDERS ? &tables.orderCapacity : &tables.requestCapacity,
+                         sizeof(OpenRow),
+                         table == T_ORDERS ? offsetof(MaterialEntry, orders) : offsetof(MaterialEntry, requests),
+                         5,
+                         {offsetof(OpenRow, company), offsetof(OpenRow, warehouse), offsetof(OpenRow, year),
+                          offsetof(OpenRow, number), offsetof(OpenRow, quantity)},
+                         false, 0};
+        break;
+    }
+    return l;
+}
+
+/* A file being written (fd -1: none), removed when an error stops it. */
 static struct {
     int fd;
-    int columns;
-    bool failed;
-    char path[MAXPGPATH], temp[MAXPGPATH];
-    char* buffer;
-    Size used, offset; /* bytes in the buffer; bytes of the file before them */
-    int64 rows;
+    char temp[MAXPGPATH];
 } writing = {.fd = -1};
 
-/* What was loaded from files (ROTINAS_COMPILADAS$LEITURAS "compartilhadas"). */
+/* Tables taken from files (ROTINAS_COMPILADAS$LEITURAS "compartilhadas"). */
 static uint64 sharedLoads;
 
 static void sharedPath(char* out, int table) {
@@ -843,97 +918,12 @@ static bool sharedHeader(int table, const char* sql, const Timestamp* bound, Sha
     return true;
 }
 
-/* Abandons a file being written (an error stopped the read, or writing it failed). */
+/* Removes the file being written (an error stopped it). */
 static void abandonShared(void) {
     if (writing.fd >= 0) {
         unlink(writing.temp);
         writing.fd = -1;
     }
-}
-
-static bool flushShared(void) {
-    Size done = 0;
-    while (done < writing.used) {
-        const ssize_t n = write(writing.fd, writing.buffer + done, writing.used - done);
-        if (n <= 0)
-            return false;
-        done += (Size)n;
-    }
-    writing.offset += writing.used;
-    writing.used = 0;
-    return true;
-}
-
-/* Starts writing the rows of `table` read now (nothing when they cannot be shared). */
-static void startShared(int table, const SharedHeader* h) {
-    abandonShared(); /* one an error stopped in a subtransaction (its descriptor closed with it) */
-    sharedPath(writing.path, table);
-    snprintf(writing.temp, MAXPGPATH, "%s.%d", writing.path, MyProcPid);
-    if (!writing.buffer)
-        writing.buffer = MemoryContextAlloc(TopMemoryContext, SHARED_BUFFER);
-    writing.fd = OpenTransientFile(writing.temp, O_WRONLY | O_CREAT | O_TRUNC | PG_BINARY);
-    if (writing.fd < 0)
-        return;
-    writing.columns = -1; /* known at the first row */
-    writing.failed = false;
-    writing.used = writing.offset = 0;
-    writing.rows = 0;
-    memcpy(writing.buffer, h, sizeof(*h));
-    writing.used = sizeof(*h);
-}
-
-/* Adds a row read to the file being written. */
-static void writeSharedRow(TupleTableSlot* slot) {
-    const TupleDesc desc = slot->tts_tupleDescriptor;
-    if (writing.fd < 0 || writing.failed)
-        return;
-    if (writing.columns < 0) {
-        SharedHeader* h = (SharedHeader*)writing.buffer;
-        if (writing.offset != 0 || desc->natts > SHARED_COLUMNS) {
-            writing.failed = true;
-            return;
-        }
-        writing.columns = desc->natts;
-        h->columns = desc->natts;
-        for (int i = 0; i < desc->natts; ++i) {
-            const Form_pg_attribute a = TupleDescAttr(desc, i);
-            if (!((a->attbyval && a->attlen == 8) || a->attlen == -1)) {
-                writing.failed = true;
-                return;
-            }
-            h->lengths[i] = a->attlen;
-        }
-    }
-    for (int i = 0; i < writing.columns; ++i) {
-        const struct varlena* v = NULL;
-        Size size = 8, pad = 0;
-        if (!slot->tts_isnull[i] && TupleDescAttr(desc, i)->attlen == -1) {
-            v = (const struct varlena*)DatumGetPointer(slot->tts_values[i]);
-            if (VARATT_IS_EXTERNAL(v) || VARATT_IS_COMPRESSED(v))
-                v = PG_DETOAST_DATUM_PACKED(slot->tts_values[i]);
-            size = VARSIZE_ANY(v);
-        }
-        if (writing.used + 1 + 4 + size > SHARED_BUFFER && !flushShared()) {
-            writing.failed = true;
-            return;
-        }
-        if (slot->tts_isnull[i]) {
-            writing.buffer[writing.used++] = SHARED_NULL;
-            continue;
-        }
-        if (v && VARATT_IS_4B(v)) {
-            const Size at = writing.offset + writing.used + 1;
-            pad = INTALIGN(at) - at;
-            writing.buffer[writing.used++] = SHARED_ALIGNED;
-            memset(writing.buffer + writing.used, 0, pad);
-            writing.used += pad;
-        } else {
-            writing.buffer[writing.used++] = SHARED_VALUE;
-        }
-        memcpy(writing.buffer + writing.used, v ? (const void*)v : (const void*)&slot->tts_values[i], size);
-        writing.used += size;
-    }
-    ++writing.rows;
 }
 
 /* Removes the files of databases dropped since, and those a session that ended left unfinished. */
@@ -958,27 +948,142 @@ static void removeStaleShared(void) {
     FreeDir(dir);
 }
 
-/* Ends the file of the table just read and puts it in place of the last one. */
-static void finishShared(void) {
-    SharedTrailer end;
+/* The heap of a file being made: the blocks of the table's numerics as they are, then the values
+ * kept elsewhere (codes, a value too large for a block), each at a MAXALIGN offset. */
+typedef struct HeapBuilder {
+    const struct KeptBlock* blocks;
+    int blockCount, lastBlock;
+    uint64* blockAt; /* each block's offset in the heap */
+    uint64 blocksSize;
+    char* extra;     /* the values after the blocks */
+    Size extraUsed, extraSize;
+} HeapBuilder;
+
+/* The value's offset in the heap + 1 (0: NULL). */
+static uint64 heapAt(HeapBuilder* heap, Datum value) {
+    const char* p = DatumGetPointer(value);
+    Size n, at;
+    if (!value)
+        return 0;
+    for (int k = 0; k < heap->blockCount + 2; ++k) {
+        /* the last block found first, then the one before it (values are shared with earlier rows) */
+        const int i = k == 0 ? heap->lastBlock : k == 1 ? heap->lastBlock - 1 : k - 2;
+        const struct KeptBlock* b = &heap->blocks[Max(i, 0)];
+        if (i < 0 || i >= heap->blockCount)
+            continue;
+        if (p >= b->start && p < b->start + b->used) {
+            heap->lastBlock = i;
+            return heap->blockAt[i] + (uint64)(p - b->start) + 1;
+        }
+    }
+    n = VARSIZE_ANY(p);
+    at = heap->extraUsed;
+    if (at + MAXALIGN(n) > heap->extraSize) {
+        heap->extraSize = Max(heap->extraSize * 2, at + MAXALIGN(n) + 64 * 1024);
+        heap->extra = heap->extra ? repalloc_huge(heap->extra, heap->extraSize)
+                                  : MemoryContextAllocHuge(CurrentMemoryContext, heap->extraSize);
+    }
+    memset(heap->extra + at, 0, MAXALIGN(n));
+    memcpy(heap->extra + at, p, n);
+    heap->extraUsed = at + MAXALIGN(n);
+    return heap->blocksSize + at + 1;
+}
+
+static bool writeAll(int fd, const void* data, Size size, pg_crc32c* crc) {
+    Size done = 0;
+    if (crc)
+        COMP_CRC32C(*crc, data, size);
+    while (done < size) {
+        const ssize_t n = write(fd, (const char*)data + done, Min(size - done, (Size)64 * 1024 * 1024));
+        if (n <= 0)
+            return false;
+        done += (Size)n;
+    }
+    return true;
+}
+
+#define SHARED_CHUNK ((Size)256 * 1024)
+
+/* Writes the table just read (`table`, carrying `h`) to its file, in place of the last one. */
+static void writeShared(int table, SharedHeader h) {
+    const RowsLayout l = rowsLayout(table);
+    const int32 count = *l.count;
+    const int32 perChunk = (int32)(SHARED_CHUNK / l.size);
+    char path[MAXPGPATH];
+    HeapBuilder heap;
+    uint64* warehouses;
+    SharedMaterial* materials;
+    char* chunk;
+    int32 m = 0;
+    bool ok;
+    memset(&heap, 0, sizeof(heap));
+    if (tables.blockCount[table] > 0)
+        tables.blocks[table][tables.blockCount[table] - 1].used = tables.keptBlockSize - tables.keptFree;
+    heap.blocks = tables.blocks[table];
+    heap.blockCount = tables.blockCount[table];
+    heap.blockAt = palloc(sizeof(uint64) * (Size)(heap.blockCount + 1));
+    for (int i = 0; i < heap.blockCount; ++i) {
+        heap.blockAt[i] = heap.blocksSize;
+        heap.blocksSize += heap.blocks[i].used;
+    }
+    /* every warehouse known (a row names one by its index), and the materials with rows */
+    warehouses = palloc0(sizeof(uint64) * (Size)(tables.warehouseCount + 1));
+    for (int i = 0; i < tables.warehouseCount; ++i)
+        warehouses[i] = heapAt(&heap, tables.warehouses[i].code) - 1;
+    materials = MemoryContextAllocHuge(CurrentMemoryContext, sizeof(SharedMaterial) * (Size)(tables.entryCount + 1));
+    for (int32 i = 0; i < tables.entryCount; ++i) {
+        const MaterialEntry* e = &tables.entries[i];
+        const Chain* chain = (const Chain*)((const char*)e + l.chain);
+        if (chain->first < 0)
+            continue;
+        memset(&materials[m], 0, sizeof(materials[m]));
+        materials[m].code = heapAt(&heap, e->code) - 1;
+        materials[m].hash = e->hash;
+        materials[m].chain = *chain;
+        ++m;
+    }
+    h.rowSize = (uint32)l.size;
+    h.warehouses = tables.warehouseCount;
+    h.materials = m;
+    h.rows = count;
+
+    abandonShared(); /* one an error stopped in a subtransaction (its descriptor closed with it) */
+    sharedPath(path, table);
+    snprintf(writing.temp, MAXPGPATH, "%s.%d", path, MyProcPid);
+    writing.fd = OpenTransientFile(writing.temp, O_WRONLY | O_CREAT | O_TRUNC | PG_BINARY);
     if (writing.fd < 0)
         return;
-    memcpy(end.magic, SHARED_END, sizeof(end.magic));
-    end.rows = writing.rows;
-    if (writing.used + sizeof(end) > SHARED_BUFFER && !flushShared())
-        writing.failed = true;
-    if (!writing.failed) {
-        if (writing.columns < 0) /* no rows */
-            ((SharedHeader*)writing.buffer)->columns = 0;
-        memcpy(writing.buffer + writing.used, &end, sizeof(end));
-        writing.used += sizeof(end);
-        writing.failed = !flushShared();
+    INIT_CRC32C(h.crc);
+    chunk = palloc(SHARED_CHUNK);
+    /* the header's place first, written again at the end with the heap's size and the CRC */
+    ok = writeAll(writing.fd, &h, sizeof(h), NULL) && writeAll(writing.fd, warehouses, sizeof(uint64) * (Size)h.warehouses, &h.crc) &&
+         writeAll(writing.fd, materials, sizeof(SharedMaterial) * (Size)m, &h.crc);
+    for (int32 from = 0; ok && from < count; from += perChunk) {
+        const int32 n = Min(perChunk, count - from);
+        memcpy(chunk, (const char*)*l.rows + (Size)from * l.size, (Size)n * l.size);
+        for (int32 i = 0; i < n; ++i)
+            for (int k = 0; k < l.numerics; ++k) {
+                Datum* d = (Datum*)(chunk + (Size)i * l.size + l.numeric[k]);
+                *d = (Datum)heapAt(&heap, *d);
+            }
+        ok = writeAll(writing.fd, chunk, (Size)n * l.size, &h.crc);
     }
-    if (CloseTransientFile(writing.fd) != 0)
-        writing.failed = true;
+    for (int i = 0; ok && i < heap.blockCount; ++i)
+        ok = writeAll(writing.fd, heap.blocks[i].start, heap.blocks[i].used, &h.crc);
+    ok = ok && (!heap.extraUsed || writeAll(writing.fd, heap.extra, heap.extraUsed, &h.crc));
+    FIN_CRC32C(h.crc);
+    h.heap = heap.blocksSize + heap.extraUsed;
+    ok = ok && pg_pwrite(writing.fd, &h, sizeof(h), 0) == (ssize_t)sizeof(h);
+    ok = CloseTransientFile(writing.fd) == 0 && ok;
     writing.fd = -1;
-    if (writing.failed || rename(writing.temp, writing.path) != 0)
+    if (!ok || rename(writing.temp, path) != 0)
         unlink(writing.temp);
+    pfree(chunk);
+    pfree(heap.blockAt);
+    pfree(warehouses);
+    pfree(materials);
+    if (heap.extra)
+        pfree(heap.extra);
     removeStaleShared();
 }
 
@@ -1001,7 +1106,7 @@ static bool mapWholeFile(const char* path, char** out, Size* size) {
     const int fd = OpenTransientFile(path, O_RDONLY | PG_BINARY);
     if (fd < 0)
         return false;
-    if (fstat(fd, &st) != 0 || st.st_size < (off_t)(sizeof(SharedHeader) + sizeof(SharedTrailer))) {
+    if (fstat(fd, &st) != 0 || st.st_size < (off_t)sizeof(SharedHeader)) {
         CloseTransientFile(fd);
         return false;
     }
@@ -1014,84 +1119,137 @@ static bool mapWholeFile(const char* path, char** out, Size* size) {
     return true;
 }
 
-/* Walks the rows of a file (`body` to `end`): checks them when `add` is NULL, else hands each to
- * `add`; false when a row does not fit. */
-static bool walkShared(const SharedHeader* h, const char* base, Size body, Size end, int64 rows,
-                       void (*add)(const ReadRow*)) {
-    Datum values[SHARED_COLUMNS];
-    bool nulls[SHARED_COLUMNS];
-    ReadRow row = {values, nulls};
-    Size at = body;
-    for (int64 r = 0; r < rows; ++r) {
-        for (int i = 0; i < h->columns; ++i) {
-            char flag;
-            if (at >= end)
-                return false;
-            flag = base[at++];
-            nulls[i] = flag == SHARED_NULL;
-            if (nulls[i]) {
-                values[i] = (Datum)0;
-                continue;
-            }
-            if (flag == SHARED_ALIGNED)
-                at = INTALIGN(at);
-            else if (flag != SHARED_VALUE)
-                return false;
-            if (h->lengths[i] == 8) {
-                if (at + 8 > end)
-                    return false;
-                memcpy(&values[i], base + at, 8);
-                at += 8;
-            } else {
-                const struct varlena* v = (const struct varlena*)(base + at);
-                Size size;
-                if (at + 1 > end || (VARATT_IS_4B(v) && (flag != SHARED_ALIGNED || at + 4 > end)) ||
-                    VARATT_IS_EXTERNAL(v) || VARATT_IS_COMPRESSED(v))
-                    return false;
-                size = VARSIZE_ANY(v);
-                if (size < (VARATT_IS_1B(v) ? 1 : 4) || at + size > end)
-                    return false;
-                values[i] = PointerGetDatum(v);
-                at += size;
-            }
-        }
-        if (add)
-            add(&row);
-    }
-    return at == end;
+/* Whether `at` (an offset in the heap + 1, 0 for NULL) names a whole numeric of the heap. */
+static bool inHeap(const char* heap, uint64 size, uint64 at) {
+    const struct varlena* v;
+    if (at == 0)
+        return true;
+    if (at - 1 > size || size - (at - 1) < VARHDRSZ || (at - 1) % MAXIMUM_ALIGNOF != 0)
+        return false;
+    v = (const struct varlena*)(heap + at - 1);
+    return VARATT_IS_4B_U(v) && VARSIZE(v) >= VARHDRSZ && VARSIZE(v) <= size - (at - 1);
 }
 
-/* Takes the rows of `table` from the file another statement wrote when it carries the header `h`
- * this statement would write; false (nothing added) when there is none that fits. */
-static bool loadShared(int table, const SharedHeader* h, void (*add)(const ReadRow*)) {
+/* Whether a file's sections (as its header counts them) are whole and every index and offset in
+ * them names what it should. */
+static bool sharedFileSound(const SharedHeader* f, const char* file, Size size, const RowsLayout* l) {
+    const uint64* warehouses = (const uint64*)(file + sizeof(*f));
+    const SharedMaterial* materials;
+    const char *rows, *heap;
+    Size at = sizeof(*f);
+    pg_crc32c crc;
+    if (f->rowSize != l->size || f->warehouses < 0 || f->materials < 0 || f->rows < 0 || f->warehouses > 1000000)
+        return false;
+    at += sizeof(uint64) * (Size)f->warehouses;
+    materials = (const SharedMaterial*)(file + at);
+    at += sizeof(SharedMaterial) * (Size)f->materials;
+    rows = file + at;
+    at += l->size * (Size)f->rows;
+    heap = file + at;
+    if (at > size || size - at != f->heap)
+        return false;
+    INIT_CRC32C(crc);
+    COMP_CRC32C(crc, file + sizeof(*f), size - sizeof(*f));
+    FIN_CRC32C(crc);
+    if (!EQ_CRC32C(crc, f->crc))
+        return false;
+    for (int32 i = 0; i < f->warehouses; ++i)
+        if (!inHeap(heap, f->heap, warehouses[i] + 1))
+            return false;
+    for (int32 i = 0; i < f->materials; ++i) {
+        const SharedMaterial* s = &materials[i];
+        if (!inHeap(heap, f->heap, s->code + 1) || s->chain.first < 0 || s->chain.first >= f->rows || s->chain.last < s->chain.first ||
+            s->chain.last >= f->rows)
+            return false;
+    }
+    for (int32 i = 0; i < f->rows; ++i) {
+        const char* row = rows + (Size)i * l->size;
+        int32 next, warehouse;
+        memcpy(&next, row, sizeof(next));
+        if (next != -1 && (next <= i || next >= f->rows)) /* a chain only goes forward: no cycle */
+            return false;
+        if (l->hasWarehouse) {
+            memcpy(&warehouse, row + l->warehouse, sizeof(warehouse));
+            if (warehouse < 0 || warehouse >= f->warehouses)
+                return false;
+        }
+        for (int k = 0; k < l->numerics; ++k) {
+            Datum d;
+            memcpy(&d, row + l->numeric[k], sizeof(d));
+            if (!inHeap(heap, f->heap, (uint64)d))
+                return false;
+        }
+    }
+    return true;
+}
+
+static int rowWarehouseOf(Datum code);
+static void roomForMaterials(int32 more);
+static MaterialEntry* materialHashed(Datum code, uint32 hash, char** codes);
+
+/* Takes `table` from the file another statement wrote when it carries the header `h` this
+ * statement would write; false (nothing taken) when there is none that fits. */
+static bool loadShared(int table, const SharedHeader* h) {
+    const RowsLayout l = rowsLayout(table);
     char path[MAXPGPATH];
     char* file;
     Size size;
-    SharedHeader found;
-    SharedTrailer end;
+    SharedHeader f;
     bool ok;
-    if (!mayLoadShared(h))
+    if (*l.count != 0 || !mayLoadShared(h))
         return false;
     sharedPath(path, table);
     if (!mapWholeFile(path, &file, &size))
         return false;
-    memcpy(&found, file, sizeof(found));
-    memcpy(&end, file + size - sizeof(end), sizeof(end));
-    ok = memcmp(found.magic, h->magic, sizeof(found.magic)) == 0 && found.query == h->query &&
-         found.database == h->database && found.counter == h->counter && found.oids[0] == h->oids[0] &&
-         found.oids[1] == h->oids[1] && found.of[0] == h->of[0] && found.of[1] == h->of[1] &&
-         found.bounded == h->bounded && found.bound == h->bound && found.columns >= 0 &&
-         found.columns <= SHARED_COLUMNS && memcmp(end.magic, SHARED_END, sizeof(end.magic)) == 0 && end.rows >= 0 &&
-         (end.rows == 0 || found.columns > 0);
-    for (int i = 0; ok && i < found.columns; ++i)
-        ok = found.lengths[i] == 8 || found.lengths[i] == -1;
-    /* every row checked before the first is added: a table is taken whole or not at all */
-    ok = ok && walkShared(&found, file, sizeof(found), size - sizeof(end), end.rows, NULL);
+    memcpy(&f, file, sizeof(f));
+    ok = memcmp(f.magic, h->magic, sizeof(f.magic)) == 0 && f.query == h->query && f.database == h->database &&
+         f.counter == h->counter && f.oids[0] == h->oids[0] && f.oids[1] == h->oids[1] && f.of[0] == h->of[0] &&
+         f.of[1] == h->of[1] && f.bounded == h->bounded && f.bound == h->bound && sharedFileSound(&f, file, size, &l);
     PG_TRY();
     {
         if (ok) {
-            reserveRows(table, end.rows);
-            walkShared(&found, file, sizeof(found), size - sizeof(end), end.rows, add);
+            const uint64* warehouses = (const uint64*)(file + sizeof(f));
+            const SharedMaterial* materials = (const SharedMaterial*)(warehouses + f.warehouses);
+            const char* rows = (const char*)(materials + f.materials);
+            const char* fileHeap = rows + l.size * (Size)f.rows;
+            char* heap = f.heap ? allocLarge(tables.readingInto, f.heap) : NULL;
+            int* warehouseOf = palloc(sizeof(int) * (Size)(f.warehouses + 1));
+            char* to;
+            if (heap)
+                memcpy(heap, fileHeap, f.heap);
+            for (int32 i = 0; i < f.warehouses; ++i)
+                warehouseOf[i] = rowWarehouseOf(PointerGetDatum(heap + warehouses[i]));
+            if (f.rows > *l.capacity)
+                *l.rows = withRoom(*l.rows, l.capacity, 0, f.rows, l.size);
+            to = *l.rows;
+            if (f.rows > 0)
+                memcpy(to, rows, l.size * (Size)f.rows);
+            for (int32 i = 0; i < f.rows; ++i) {
+                char* row = to + (Size)i * l.size;
+                for (int k = 0; k < l.numerics; ++k) {
+                    Datum* d = (Datum*)(row + l.numeric[k]);
+                    if (*d)
+                        *d = PointerGetDatum(heap + (*d - 1));
+                }
+                if (l.hasWarehouse) {
+                    int32* w = (int32*)(row + l.warehouse);
+                    *w = warehouseOf[*w];
+                }
+            }
+            *l.count = f.rows;
+            if (f.materials > 0) {
+                Size codesSize = 0;
+                char* codes;
+                for (int32 i = 0; i < f.materials; ++i)
+                    codesSize += MAXALIGN(VARSIZE(heap + materials[i].code));
+                codes = allocLarge(tables.context, codesSize);
+                roomForMaterials(f.materials);
+                for (int32 i = 0; i < f.materials; ++i) {
+                    MaterialEntry* e = materialHashed(PointerGetDatum(heap + materials[i].code), materials[i].hash, &codes);
+                    *(Chain*)((char*)e + l.chain) = materials[i].chain;
+                }
+            }
+            pfree(warehouseOf);
         }
     }
     PG_FINALLY();
@@ -1143,10 +1301,12 @@ static void readOnce(int table, bool* read, uint64* times, const char* sql, cons
     }
     tables.keptBlock = NULL;
     tables.keptFree = tables.keptBlockSize = 0;
+    tables.readingTable = table;
+    tables.blockCount[table] = 0; /* (a read the table's memory is given back before) */
     tables.reading = true;
     memset(tables.lastKept, 0, sizeof(tables.lastKept));
     shared = sharedHeader(table, sql, bound, &header);
-    if (shared && loadShared(table, &header, add)) {
+    if (shared && loadShared(table, &header)) {
         finishRead(read, times);
         return;
     }
@@ -1164,8 +1324,6 @@ static void readOnce(int table, bool* read, uint64* times, const char* sql, cons
         options.params->params[0].ptype = TIMESTAMPOID;
     }
     options.read_only = true;
-    if (shared)
-        startShared(table, &header);
     memset(&receiver, 0, sizeof(receiver));
     receiver.receiver.receiveSlot = receiveRow;
     receiver.receiver.rStartup = startRows;
@@ -1177,7 +1335,8 @@ static void readOnce(int table, bool* read, uint64* times, const char* sql, cons
     if (SPI_execute_plan_extended(plan, &options) < 0)
         elog(ERROR, "zavra routines: the query of a table failed");
     SPI_finish();
-    finishShared();
+    if (shared)
+        writeShared(table, header);
     finishRead(read, times);
 }
 
@@ -1198,12 +1357,14 @@ static void addWarehouse(const ReadRow* row) {
     appendWarehouse(column(row, 1), true, column(row, 2));
 }
 
-/* The index of a row's warehouse (column `at`), added when ALMOXARIFADO has no row for it. */
-static int rowWarehouse(const ReadRow* r, int at) {
-    const Datum code = column(r, at);
+/* The index of the warehouse a row names, added when ALMOXARIFADO has no row for it. */
+static int rowWarehouseOf(Datum code) {
     const int w = warehouseIndex(code);
     return w >= 0 ? w : appendWarehouse(code, false, (Datum)0);
 }
+
+/* The index of a row's warehouse (column `at`). */
+static int rowWarehouse(const ReadRow* r, int at) { return rowWarehouseOf(column(r, at)); }
 
 static void addNewestRow(const ReadRow* row) {
     bool isNull;
