@@ -467,6 +467,13 @@ public:
             exec("SET CONSTRAINTS ALL IMMEDIATE"); // every loaded row's foreign keys, now
             for (const auto& t : m_loaded)
                 exec("ALTER TABLE " + qualified(t) + " ENABLE TRIGGER USER");
+            // The tables' change counter did not see the load (its triggers were off): a change
+            // of every table, for whoever keeps what they read of them (where this login may write
+            // the counter; the tables were emptied by TRUNCATE, which gives them new storage, and
+            // the server's files of what the routines read name the storage they came from).
+            exec("DO $$ BEGIN IF to_regclass('\"ZAVRA\".\"ALTERACAO_DADOS\"') IS NOT NULL THEN"
+                 " INSERT INTO \"ZAVRA\".\"ALTERACAO_DADOS\" DEFAULT VALUES; END IF;"
+                 " EXCEPTION WHEN insufficient_privilege THEN NULL; END $$");
         }
         exec(postgres::kRefillNewestBalances);
         exec("COMMIT");

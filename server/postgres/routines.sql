@@ -727,6 +727,9 @@ $f$;
 CREATE TABLE "ZAVRA"."ALTERACAO_DADOS" (
   "ID" bigint GENERATED ALWAYS AS IDENTITY,
   "PESO" bigint NOT NULL DEFAULT 1);
+-- A first row, so that no count read in a snapshot taken after the counter was made is 0: a
+-- snapshot older than the counter sees it empty, and a 0 tells a reader so.
+INSERT INTO "ZAVRA"."ALTERACAO_DADOS" DEFAULT VALUES;
 
 CREATE FUNCTION "ZAVRA"."VERSAO_DADOS"() RETURNS bigint
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$

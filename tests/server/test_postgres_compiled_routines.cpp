@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -493,17 +495,63 @@ TEST_F(CompiledRoutines, AnotherSessionTakesTheTablesFromTheServersFilesWhileThe
     same(third, "after a ledger write");
     EXPECT_EQ(newSession().second.shared, 4) << "the files the third session wrote";
 
-    // Its own writes, or SERIALIZABLE: nothing from the files (and the own write shows).
+    // A session whose first tables are the orders' (no warehouses read yet) still finds every
+    // warehouse registered when its balances and consumption come from the files after them.
+    {
+        pg_conn* c = database->connect();
+        total(c, routines[3]);
+        EXPECT_EQ(routineCount(c, "compartilhadas"), 1);
+        same(c, "the orders first");
+    }
+
+    // Another first day of the ledger than the file's: the ledger is read.
+    {
+        pg_conn* c = database->connect();
+        const std::string earlier = "\"CONSUMO_MEDIO\"(\"CODIGO_MATERIAL\", '2024-03-01')";
+        const Difference d = differences(c, earlier, "\"CONSUMO_MEDIO$PLPGSQL\"(\"CODIGO_MATERIAL\", '2024-03-01')");
+        EXPECT_EQ(d.count, 0) << d.first;
+        EXPECT_EQ(routineCount(c, "compartilhadas"), 0);
+        EXPECT_EQ(routineCount(c, "razao"), 1);
+    }
+
+    // Its own writes, or SERIALIZABLE: nothing from the files (and the own write shows); the
+    // rolled-back write left no file, even once another session brings the requests' count to
+    // where the write had it.
     const std::string request = "(SELECT min(\"NUMERO_SOLICITACAO\") FROM \"SOLICITACAO_COMPRA\" WHERE \"DATA\" < '2024-06-15'"
                                 " AND \"APROVADO\" IN ('S', 'P') AND \"ID_ITEM_COMPRA\" IS NULL)";
+    const std::string requestsCount =
+        "(\"ZAVRA\".\"VERSAO_DADOS\"(ARRAY['\"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\"'::regclass::oid]))[1]";
+    const double committedCount = evaluate(connection, requestsCount).number.value_or(-1);
     auto [writer, own] = newSession("BEGIN; UPDATE \"SOLICITACAO_COMPRA\" SET \"QUANTIDADE\" = \"QUANTIDADE\" + 7"
                                     " WHERE \"NUMERO_SOLICITACAO\" = " + request);
     EXPECT_EQ(own.shared, 0);
     EXPECT_NE(own.total, afterWrite.total);
     same(writer, "own write");
+    const double ownCount = evaluate(writer, requestsCount).number.value_or(-1);
+    ASSERT_GT(ownCount, committedCount);
     ASSERT_EQ(run(writer, "ROLLBACK"), "");
+    for (double n = committedCount; n < ownCount; ++n)
+        ASSERT_EQ(run(connection, "DELETE FROM \"SOLICITACAO_COMPRA\" WHERE false"), "");
+    auto [afterRollback, rolledBack] = newSession();
+    EXPECT_EQ(rolledBack.total, afterWrite.total) << "the rolled-back write wrote no file";
+    EXPECT_EQ(rolledBack.shared, 3) << "the requests read";
+    same(afterRollback, "after the rollback");
     EXPECT_EQ(newSession("BEGIN ISOLATION LEVEL SERIALIZABLE").second.shared, 0);
-    EXPECT_EQ(newSession().second.total, afterWrite.total) << "the rolled-back write wrote no file";
+
+    // A snapshot older than another session's write and than the files written after it reads
+    // the tables as its snapshot has them.
+    pg_conn* older = database->connect();
+    ASSERT_EQ(run(older, "BEGIN ISOLATION LEVEL REPEATABLE READ; SELECT 1"), "");
+    ASSERT_EQ(run(second, "INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\","
+                          " \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_SAIDA\", \"SALDO\", \"CUSTO_MEDIO\")"
+                          " SELECT " + last + ", '2024-06-14 12:00:00', 12, 13, 0, 2"),
+              "");
+    const auto [newer, newest] = newSession();
+    EXPECT_NE(newest.total, afterWrite.total);
+    EXPECT_EQ(total(older, all), afterWrite.total);
+    EXPECT_EQ(routineCount(older, "compartilhadas"), 2) << "the orders and requests, not the ledger";
+    ASSERT_EQ(run(older, "COMMIT"), "");
+    EXPECT_EQ(newSession().second.total, newest.total);
 
     // A role that may read the orders but not the ledger: its first calls, answered from the
     // orders, do not open the ledger's file to it.
@@ -522,25 +570,51 @@ TEST_F(CompiledRoutines, AnotherSessionTakesTheTablesFromTheServersFilesWhileThe
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.sqlstate, "42501") << refused.error;
 
-    // Damaged files are read past: cut short, or rows that do not fit their header.
-    const std::string file = evaluate(connection, "current_setting('data_directory') || '/pg_stat_tmp/zavra-' ||"
-                                                  " (SELECT oid FROM pg_database WHERE datname = current_database()) ||"
-                                                  " '-CONTA_CORRENTE_ESTOQUE.rows'").text.value_or("");
+    // Damaged files are read past: cut short, changed, or garbage with a right checksum.
+    const std::string file =
+        evaluate(connection, "current_setting('data_directory') || '/pg_stat_tmp/' || f FROM pg_ls_dir('pg_stat_tmp') f"
+                             " WHERE f LIKE 'zavra-' || (SELECT oid FROM pg_database WHERE datname = current_database()) ||"
+                             " '-CONTA_CORRENTE_ESTOQUE-%.rows' ORDER BY f DESC LIMIT 1") // the latest first day: the statement's
+            .text.value_or("");
+    ASSERT_FALSE(file.empty());
     const std::string bytes = "pg_read_binary_file('" + file + "')";
     const std::string damages[] = {
         "substring(" + bytes + " FROM 1 FOR length(" + bytes + ") - 5)",
         "overlay(" + bytes + " PLACING '\\xffffffffffffffff'::bytea FROM length(" + bytes + ") / 2)",
         "substring(" + bytes + " FROM 1 FOR 100) || substring(" + bytes + " FROM length(" + bytes + ") - 15)",
     };
+    auto exportBytes = [&](const std::string& bytea) {
+        return run(connection, "DO $$ DECLARE o oid := lo_from_bytea(0, " + bytea + "); BEGIN PERFORM lo_export(o, '" + file +
+                                   "'); PERFORM lo_unlink(o); END $$");
+    };
     for (const auto& damage : damages) {
-        ASSERT_EQ(run(connection, "DO $$ DECLARE o oid := lo_from_bytea(0, " + damage + "); BEGIN PERFORM lo_export(o, '" +
-                                      file + "'); PERFORM lo_unlink(o); END $$"),
-                  "");
+        ASSERT_EQ(exportBytes(damage), "");
         auto [reader, damaged] = newSession();
         EXPECT_EQ(damaged.shared, 3) << damage;
-        EXPECT_EQ(damaged.total, afterWrite.total) << damage;
+        EXPECT_EQ(damaged.total, newest.total) << damage;
         same(reader, damage);
     }
+    // The second half of the file all ones, its last four bytes the CRC-32C of the rest again.
+    std::string hex = evaluate(connection, "encode(" + bytes + ", 'hex')").text.value_or("");
+    ASSERT_GT(hex.size(), 200u);
+    for (size_t i = hex.size() / 2; i < hex.size() - 8; ++i)
+        hex[i] = 'f';
+    auto byteAt = [&](size_t i) { return static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16)); };
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < hex.size() / 2 - 4; ++i) {
+        crc ^= byteAt(i);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0x82F63B78u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    char trailer[9];
+    std::snprintf(trailer, sizeof(trailer), "%02x%02x%02x%02x", crc & 0xFF, (crc >> 8) & 0xFF, (crc >> 16) & 0xFF, crc >> 24);
+    hex.replace(hex.size() - 8, 8, trailer);
+    ASSERT_EQ(exportBytes("decode('" + hex + "', 'hex')"), "");
+    auto [reader, forged] = newSession();
+    EXPECT_EQ(forged.shared, 3) << "a file whose offsets name nothing is read past";
+    EXPECT_EQ(forged.total, newest.total);
+    same(reader, "garbage with a right checksum");
 }
 
 // Under a parallel plan the calls stay in the session's own process, where the tables are kept:

@@ -28,7 +28,10 @@
 
 #include "access/parallel.h"
 #include "access/xact.h"
+#include "access/xlog.h"
+#include "access/xlog_internal.h"
 #include "catalog/namespace.h"
+#include "catalog/pg_class.h"
 #include "catalog/pg_proc.h"
 #include "catalog/pg_type.h"
 #include "common/hashfn.h"
@@ -578,9 +581,10 @@ static Datum kept(Datum value) {
     return copy;
 }
 
-/* Memory of the tables' large blocks is asked of the kernel in 2 MB pages where it gives them on
- * request (transparent huge pages, "madvise"): a session touches every page of what it reads for
- * the first time, and on a virtual machine a fault per 4 kB page costs more than the reading. */
+/* The 2 MB-aligned part of a large block is asked of the kernel in 2 MB pages, where it gives them
+ * on request (transparent huge pages, "madvise"): a session touches every page of what it reads
+ * for the first time, and on a virtual machine a fault per 4 kB page costs more than the reading.
+ * Only blocks of about 4 MB and more hold such a part (the row arrays, a file's numerics). */
 #define HUGE_PAGE ((uintptr_t)2 * 1024 * 1024)
 
 static void* allocLarge(MemoryContext context, Size size) {
@@ -619,7 +623,7 @@ static Datum keptShared(Datum value, Datum* lastOfColumn) {
         /* blocks of a table's read grow to a huge page */
         if (tables.blockCount[t] > 0)
             tables.blocks[t][tables.blockCount[t] - 1].used = tables.keptBlockSize - tables.keptFree;
-        tables.keptBlockSize = tables.keptBlockSize ? Min(tables.keptBlockSize * 2, HUGE_PAGE) : KEPT_BLOCK;
+        tables.keptBlockSize = Max(tables.keptBlockSize ? Min(tables.keptBlockSize * 2, HUGE_PAGE) : KEPT_BLOCK, room);
         tables.keptBlock = allocLarge(tables.readingInto, tables.keptBlockSize);
         tables.keptFree = tables.keptBlockSize;
         if (tables.blockCount[t] == tables.blockCapacity[t]) {
@@ -812,28 +816,37 @@ static void endRows(DestReceiver* self) {}
  * whose reads of the tables the server must see. One file per database and table: the last one
  * written, renamed into place whole.
  *
- * The file: the header; the warehouses the rows name (W offsets of their codes in the heap); the
- * materials with rows (M of SharedMaterial); the rows as the array holds them (N, each numeric
- * replaced by its offset in the heap + 1, 0 for NULL); the heap of numerics (full headers, each at
- * a MAXALIGN offset). A CRC-32C of all after the header, and every index and offset checked,
- * before anything is taken: a table comes from a file whole or not at all. */
+ * The file: the header; the warehouses the rows name (W offsets of their codes in the heap, none
+ * for the orders and requests, whose rows name no warehouse by index); the materials with rows (M
+ * of SharedMaterial); the rows as the array holds them (N, each numeric replaced by its offset in
+ * the heap + 1, 0 for NULL); the heap of numerics (full headers, each at a MAXALIGN offset); the
+ * trailer with the sections' sizes and a CRC-32C of all before it. The CRC, and every index and offset, are checked before anything is
+ * taken: a table comes from a file whole or not at all. The header names the tables' storage
+ * (relfilenode) too, so a truncation or a rewrite the counter missed still reads them again, and
+ * the file is written only once the write-ahead log holds every commit its snapshot saw (a crash
+ * cannot take back a change the file holds). */
 
 #define SHARED_MAGIC "ZAVRA-T2"
 
 typedef struct SharedHeader {
     char magic[8];
-    uint32 query; /* the hash of the query's text */
+    uint32 query;  /* the hash of the query's text */
+    uint32 layout; /* the hash of the rows' and materials' layout in memory */
     Oid database, counter;
-    Oid oids[2]; /* the tables the query reads (the second InvalidOid for one) and their counts */
+    Oid oids[2]; /* the tables the query reads (the second InvalidOid for one), their storage and counts */
+    Oid files[2];
     int64 of[2];
     bool bounded;
     Timestamp bound; /* the query's $1 */
-    /* the sections (set when written) */
-    uint32 rowSize;
-    int32 warehouses, materials, rows;
-    uint64 heap;
-    pg_crc32c crc;
 } SharedHeader;
+
+/* The end of a file: its sections' sizes, and the CRC-32C of every byte before the CRC (its
+ * last four bytes). */
+typedef struct SharedTrailer {
+    uint64 heap;
+    int32 warehouses, materials, rows;
+    pg_crc32c crc;
+} SharedTrailer;
 
 typedef struct SharedMaterial {
     uint64 code; /* offset in the heap */
@@ -893,18 +906,44 @@ static struct {
 /* Tables taken from files (ROTINAS_COMPILADAS$LEITURAS "compartilhadas"). */
 static uint64 sharedLoads;
 
-static void sharedPath(char* out, int table) {
-    snprintf(out, MAXPGPATH, "%s/zavra-%u-%s.rows", PG_STAT_TMP_DIR, MyDatabaseId, tableNames[table]);
+/* A table's file for the query's $1 (`h`: its header): periods and days that differ between
+ * buyers each have theirs. */
+static void sharedPath(char* out, int table, const SharedHeader* h) {
+    snprintf(out, MAXPGPATH, "%s/zavra-%u-%s-%016llx.rows", PG_STAT_TMP_DIR, MyDatabaseId, tableNames[table],
+             h->bounded ? (unsigned long long)h->bound : 0ULL);
+}
+
+/* The layout of a table's rows and of the files' materials, as this build has them. */
+static uint32 layoutOf(const RowsLayout* l) {
+    const uint64 parts[] = {l->size, l->chain, (uint64)l->numerics, l->numeric[0], l->numeric[1], l->numeric[2],
+                            l->numeric[3], l->numeric[4], l->hasWarehouse, l->warehouse, sizeof(SharedMaterial),
+                            sizeof(Chain), sizeof(Datum), MAXIMUM_ALIGNOF, offsetof(OpenRow, noWarehouse)};
+    return hash_bytes((const unsigned char*)parts, (int)sizeof(parts));
+}
+
+/* A table's storage (relfilenode; InvalidOid: none). */
+static Oid storageOf(Oid table) {
+    HeapTuple tuple = SearchSysCache1(RELOID, ObjectIdGetDatum(table));
+    Oid file = InvalidOid;
+    if (HeapTupleIsValid(tuple)) {
+        file = ((Form_pg_class)GETSTRUCT(tuple))->relfilenode;
+        ReleaseSysCache(tuple);
+    }
+    return file;
 }
 
 /* The header a file of `table` read with `sql` (and $1 `bound`) carries now: false when the
- * tables cannot be shared (own writes, no per-table counts, a parallel worker). */
+ * tables cannot be shared (own writes, no per-table counts or none yet, a parallel worker, row
+ * security on one of them). */
 static bool sharedHeader(int table, const char* sql, const Timestamp* bound, SharedHeader* h) {
+    RowsLayout l;
     if (table == T_WAREHOUSES || !tables.keepable || !tables.versions.perTable || IsParallelWorker())
         return false;
+    l = rowsLayout(table);
     memset(h, 0, sizeof(*h));
     memcpy(h->magic, SHARED_MAGIC, sizeof(h->magic));
     h->query = hash_bytes((const unsigned char*)sql, (int)strlen(sql));
+    h->layout = layoutOf(&l);
     h->database = MyDatabaseId;
     h->counter = tables.versions.counter;
     h->oids[0] = tables.versions.oids[table];
@@ -913,9 +952,44 @@ static bool sharedHeader(int table, const char* sql, const Timestamp* bound, Sha
         h->oids[1] = tables.versions.oids[T_ORDER_ITEMS];
         h->of[1] = tables.versions.of[T_ORDER_ITEMS];
     }
+    for (int i = 0; i < 2; ++i)
+        if (OidIsValid(h->oids[i])) {
+            /* a count of 0: a counter made again after the snapshot was taken, or not counting yet */
+            if (h->of[i] <= 0 || check_enable_rls(h->oids[i], InvalidOid, true) != RLS_NONE)
+                return false;
+            h->files[i] = storageOf(h->oids[i]);
+            if (!OidIsValid(h->files[i]))
+                return false;
+        }
     h->bounded = bound != NULL;
     h->bound = bound ? *bound : 0;
     return true;
+}
+
+/* Whether two headers name the same rows (the sections aside). */
+static bool sameRows(const SharedHeader* a, const SharedHeader* b) {
+    return memcmp(a->magic, b->magic, sizeof(a->magic)) == 0 && a->query == b->query && a->layout == b->layout &&
+           a->database == b->database && a->counter == b->counter && a->oids[0] == b->oids[0] && a->oids[1] == b->oids[1] &&
+           a->files[0] == b->files[0] && a->files[1] == b->files[1] && a->of[0] == b->of[0] && a->of[1] == b->of[1] &&
+           a->bounded == b->bounded && a->bound == b->bound;
+}
+
+/* Whether the file in place holds these rows or newer ones of the same storage (a session that
+ * may not take it, under SERIALIZABLE, need not write it again, and a snapshot older than the
+ * file's does not put its rows in place of newer ones). */
+static bool sharedFileHolds(const char* path, const SharedHeader* h) {
+    SharedHeader found, ours = *h;
+    const int fd = OpenTransientFile(path, O_RDONLY | PG_BINARY);
+    bool holds;
+    if (fd < 0)
+        return false;
+    holds = read(fd, &found, sizeof(found)) == (ssize_t)sizeof(found) && found.of[0] >= h->of[0] && found.of[1] >= h->of[1];
+    CloseTransientFile(fd);
+    if (!holds)
+        return false;
+    ours.of[0] = found.of[0];
+    ours.of[1] = found.of[1];
+    return sameRows(&found, &ours);
 }
 
 /* Removes the file being written (an error stopped it). */
@@ -926,24 +1000,56 @@ static void abandonShared(void) {
     }
 }
 
-/* Removes the files of databases dropped since, and those a session that ended left unfinished. */
-static void removeStaleShared(void) {
+/* Files of one table kept for other $1 than the last one written (the newest ones). */
+#define SHARED_FILES_PER_TABLE 4
+
+/* Removes the files of databases dropped since, those a session that ended left unfinished, and
+ * the oldest of `table`'s in this database beyond SHARED_FILES_PER_TABLE. */
+static void removeStaleShared(int table) {
     DIR* dir = AllocateDir(PG_STAT_TMP_DIR);
     struct dirent* entry;
+    struct {
+        char name[MAXPGPATH];
+        time_t changed;
+    } kept[SHARED_FILES_PER_TABLE + 1];
+    int keptCount = 0;
+    char path[MAXPGPATH];
     while ((entry = ReadDirExtended(dir, PG_STAT_TMP_DIR, LOG)) != NULL) {
         unsigned database = 0;
-        char table[NAMEDATALEN];
+        char name[NAMEDATALEN], bound[17];
         int used = 0;
         const char* rest;
-        char path[MAXPGPATH];
-        if (sscanf(entry->d_name, "zavra-%u-%63[A-Z_].rows%n", &database, table, &used) < 2 || used == 0)
+        struct stat st;
+        if (sscanf(entry->d_name, "zavra-%u-%63[A-Z_]-%16[0-9a-f].rows%n", &database, name, bound, &used) < 3 || used == 0)
             continue;
         rest = entry->d_name + used;
-        if (SearchSysCacheExists1(DATABASEOID, ObjectIdGetDatum((Oid)database)) &&
-            (*rest == '\0' || (*rest == '.' && (atoi(rest + 1) == MyProcPid || BackendPidGetProc(atoi(rest + 1)) != NULL))))
-            continue;
         snprintf(path, sizeof(path), "%s/%s", PG_STAT_TMP_DIR, entry->d_name);
-        unlink(path);
+        if (!SearchSysCacheExists1(DATABASEOID, ObjectIdGetDatum((Oid)database)) ||
+            (*rest == '.' && atoi(rest + 1) != MyProcPid && BackendPidGetProc(atoi(rest + 1)) == NULL)) {
+            unlink(path);
+            continue;
+        }
+        if (*rest != '\0' || database != MyDatabaseId || strcmp(name, tableNames[table]) != 0 || stat(path, &st) != 0)
+            continue;
+        /* the newest ones stay: insert in order of change, newest first */
+        {
+            int at = keptCount;
+            while (at > 0 && kept[at - 1].changed < st.st_mtime) {
+                if (at < SHARED_FILES_PER_TABLE + 1)
+                    kept[at] = kept[at - 1];
+                --at;
+            }
+            if (at < SHARED_FILES_PER_TABLE + 1) {
+                strlcpy(kept[at].name, path, sizeof(kept[at].name));
+                kept[at].changed = st.st_mtime;
+            }
+            if (keptCount < SHARED_FILES_PER_TABLE + 1)
+                ++keptCount;
+            if (keptCount == SHARED_FILES_PER_TABLE + 1) {
+                unlink(kept[SHARED_FILES_PER_TABLE].name);
+                keptCount = SHARED_FILES_PER_TABLE;
+            }
+        }
     }
     FreeDir(dir);
 }
@@ -1004,19 +1110,35 @@ static bool writeAll(int fd, const void* data, Size size, pg_crc32c* crc) {
 
 #define SHARED_CHUNK ((Size)256 * 1024)
 
+/* The end of what the write-ahead log holds now (its insert position names the first record's
+ * place past the next page's header when at a page's start: the end is before that header). */
+static XLogRecPtr walInserted(void) {
+    const XLogRecPtr at = GetXLogInsertRecPtr();
+    if (XLogSegmentOffset(at, wal_segment_size) == SizeOfXLogLongPHD)
+        return at - SizeOfXLogLongPHD;
+    if (at % XLOG_BLCKSZ == SizeOfXLogShortPHD)
+        return at - SizeOfXLogShortPHD;
+    return at;
+}
+
 /* Writes the table just read (`table`, carrying `h`) to its file, in place of the last one. */
-static void writeShared(int table, SharedHeader h) {
+static void writeShared(int table, const SharedHeader* h) {
     const RowsLayout l = rowsLayout(table);
     const int32 count = *l.count;
     const int32 perChunk = (int32)(SHARED_CHUNK / l.size);
     char path[MAXPGPATH];
     HeapBuilder heap;
+    SharedTrailer end;
     uint64* warehouses;
     SharedMaterial* materials;
     char* chunk;
     int32 m = 0;
     bool ok;
+    sharedPath(path, table, h);
+    if (sharedFileHolds(path, h))
+        return;
     memset(&heap, 0, sizeof(heap));
+    memset(&end, 0, sizeof(end));
     if (tables.blockCount[table] > 0)
         tables.blocks[table][tables.blockCount[table] - 1].used = tables.keptBlockSize - tables.keptFree;
     heap.blocks = tables.blocks[table];
@@ -1026,9 +1148,10 @@ static void writeShared(int table, SharedHeader h) {
         heap.blockAt[i] = heap.blocksSize;
         heap.blocksSize += heap.blocks[i].used;
     }
-    /* every warehouse known (a row names one by its index), and the materials with rows */
-    warehouses = palloc0(sizeof(uint64) * (Size)(tables.warehouseCount + 1));
-    for (int i = 0; i < tables.warehouseCount; ++i)
+    /* the warehouses known, where a row names one by its index, and the materials with rows */
+    end.warehouses = l.hasWarehouse ? tables.warehouseCount : 0;
+    warehouses = palloc0(sizeof(uint64) * (Size)(end.warehouses + 1));
+    for (int i = 0; i < end.warehouses; ++i)
         warehouses[i] = heapAt(&heap, tables.warehouses[i].code) - 1;
     materials = MemoryContextAllocHuge(CurrentMemoryContext, sizeof(SharedMaterial) * (Size)(tables.entryCount + 1));
     for (int32 i = 0; i < tables.entryCount; ++i) {
@@ -1042,22 +1165,19 @@ static void writeShared(int table, SharedHeader h) {
         materials[m].chain = *chain;
         ++m;
     }
-    h.rowSize = (uint32)l.size;
-    h.warehouses = tables.warehouseCount;
-    h.materials = m;
-    h.rows = count;
+    end.materials = m;
+    end.rows = count;
 
     abandonShared(); /* one an error stopped in a subtransaction (its descriptor closed with it) */
-    sharedPath(path, table);
     snprintf(writing.temp, MAXPGPATH, "%s.%d", path, MyProcPid);
     writing.fd = OpenTransientFile(writing.temp, O_WRONLY | O_CREAT | O_TRUNC | PG_BINARY);
     if (writing.fd < 0)
         return;
-    INIT_CRC32C(h.crc);
+    INIT_CRC32C(end.crc);
     chunk = palloc(SHARED_CHUNK);
-    /* the header's place first, written again at the end with the heap's size and the CRC */
-    ok = writeAll(writing.fd, &h, sizeof(h), NULL) && writeAll(writing.fd, warehouses, sizeof(uint64) * (Size)h.warehouses, &h.crc) &&
-         writeAll(writing.fd, materials, sizeof(SharedMaterial) * (Size)m, &h.crc);
+    ok = writeAll(writing.fd, h, sizeof(*h), &end.crc) &&
+         writeAll(writing.fd, warehouses, sizeof(uint64) * (Size)end.warehouses, &end.crc) &&
+         writeAll(writing.fd, materials, sizeof(SharedMaterial) * (Size)m, &end.crc);
     for (int32 from = 0; ok && from < count; from += perChunk) {
         const int32 n = Min(perChunk, count - from);
         memcpy(chunk, (const char*)*l.rows + (Size)from * l.size, (Size)n * l.size);
@@ -1066,16 +1186,20 @@ static void writeShared(int table, SharedHeader h) {
                 Datum* d = (Datum*)(chunk + (Size)i * l.size + l.numeric[k]);
                 *d = (Datum)heapAt(&heap, *d);
             }
-        ok = writeAll(writing.fd, chunk, (Size)n * l.size, &h.crc);
+        ok = writeAll(writing.fd, chunk, (Size)n * l.size, &end.crc);
     }
     for (int i = 0; ok && i < heap.blockCount; ++i)
-        ok = writeAll(writing.fd, heap.blocks[i].start, heap.blocks[i].used, &h.crc);
-    ok = ok && (!heap.extraUsed || writeAll(writing.fd, heap.extra, heap.extraUsed, &h.crc));
-    FIN_CRC32C(h.crc);
-    h.heap = heap.blocksSize + heap.extraUsed;
-    ok = ok && pg_pwrite(writing.fd, &h, sizeof(h), 0) == (ssize_t)sizeof(h);
+        ok = writeAll(writing.fd, heap.blocks[i].start, heap.blocks[i].used, &end.crc);
+    ok = ok && (!heap.extraUsed || writeAll(writing.fd, heap.extra, heap.extraUsed, &end.crc));
+    end.heap = heap.blocksSize + heap.extraUsed;
+    COMP_CRC32C(end.crc, &end, offsetof(SharedTrailer, crc));
+    FIN_CRC32C(end.crc);
+    ok = ok && writeAll(writing.fd, &end, sizeof(end), NULL);
     ok = CloseTransientFile(writing.fd) == 0 && ok;
     writing.fd = -1;
+    /* every commit the rows show is in the write-ahead log on disk before the file is in place */
+    if (ok && !RecoveryInProgress())
+        XLogFlush(walInserted());
     if (!ok || rename(writing.temp, path) != 0)
         unlink(writing.temp);
     pfree(chunk);
@@ -1084,7 +1208,7 @@ static void writeShared(int table, SharedHeader h) {
     pfree(materials);
     if (heap.extra)
         pfree(heap.extra);
-    removeStaleShared();
+    removeStaleShared(table);
 }
 
 /* Whether the session may take the rows of these tables from a file instead of reading them. */
@@ -1092,8 +1216,10 @@ static bool mayLoadShared(const SharedHeader* h) {
     if (IsolationIsSerializable())
         return false;
     for (int i = 0; i < 2; ++i)
-        if (OidIsValid(h->oids[i]) && (pg_class_aclcheck(h->oids[i], GetUserId(), ACL_SELECT) != ACLCHECK_OK ||
-                                       check_enable_rls(h->oids[i], InvalidOid, true) != RLS_NONE))
+        if (OidIsValid(h->oids[i]) &&
+            (pg_class_aclcheck(h->oids[i], GetUserId(), ACL_SELECT) != ACLCHECK_OK ||
+             pg_namespace_aclcheck(get_rel_namespace(h->oids[i]), GetUserId(), ACL_USAGE) != ACLCHECK_OK ||
+             check_enable_rls(h->oids[i], InvalidOid, true) != RLS_NONE))
             return false;
     return true;
 }
@@ -1106,7 +1232,7 @@ static bool mapWholeFile(const char* path, char** out, Size* size) {
     const int fd = OpenTransientFile(path, O_RDONLY | PG_BINARY);
     if (fd < 0)
         return false;
-    if (fstat(fd, &st) != 0 || st.st_size < (off_t)sizeof(SharedHeader)) {
+    if (fstat(fd, &st) != 0 || st.st_size < (off_t)(sizeof(SharedHeader) + sizeof(SharedTrailer))) {
         CloseTransientFile(fd);
         return false;
     }
@@ -1124,59 +1250,74 @@ static bool inHeap(const char* heap, uint64 size, uint64 at) {
     const struct varlena* v;
     if (at == 0)
         return true;
-    if (at - 1 > size || size - (at - 1) < VARHDRSZ || (at - 1) % MAXIMUM_ALIGNOF != 0)
+    if (at - 1 >= size || size - (at - 1) < VARHDRSZ + sizeof(uint16) || (at - 1) % MAXIMUM_ALIGNOF != 0)
         return false;
     v = (const struct varlena*)(heap + at - 1);
-    return VARATT_IS_4B_U(v) && VARSIZE(v) >= VARHDRSZ && VARSIZE(v) <= size - (at - 1);
+    return VARATT_IS_4B_U(v) && VARSIZE(v) >= VARHDRSZ + sizeof(uint16) && VARSIZE(v) <= size - (at - 1);
 }
 
-/* Whether a file's sections (as its header counts them) are whole and every index and offset in
- * them names what it should. */
-static bool sharedFileSound(const SharedHeader* f, const char* file, Size size, const RowsLayout* l) {
-    const uint64* warehouses = (const uint64*)(file + sizeof(*f));
+/* Whether `at` (an offset in the heap) names a whole numeric of it: a value that may not be NULL. */
+static bool inHeapNotNull(const char* heap, uint64 size, uint64 at) { return at < size && inHeap(heap, size, at + 1); }
+
+/* Where a file's sections are. */
+typedef struct SharedSections {
+    const uint64* warehouses;
     const SharedMaterial* materials;
-    const char *rows, *heap;
-    Size at = sizeof(*f);
+    const char* rows;
+    const char* heap;
+} SharedSections;
+
+/* Whether a file (`size` bytes, its trailer `end`) is whole, its CRC right, and every index and
+ * offset in it names what it should; its sections in `out`. */
+static bool sharedFileSound(const char* file, Size size, const SharedTrailer* end, const RowsLayout* l, SharedSections* out) {
+    Size at = sizeof(SharedHeader);
     pg_crc32c crc;
-    if (f->rowSize != l->size || f->warehouses < 0 || f->materials < 0 || f->rows < 0 || f->warehouses > 1000000)
+    if (end->warehouses < 0 || end->materials < 0 || end->rows < 0 || end->warehouses > 1000000 ||
+        (!l->hasWarehouse && end->warehouses != 0))
         return false;
-    at += sizeof(uint64) * (Size)f->warehouses;
-    materials = (const SharedMaterial*)(file + at);
-    at += sizeof(SharedMaterial) * (Size)f->materials;
-    rows = file + at;
-    at += l->size * (Size)f->rows;
-    heap = file + at;
-    if (at > size || size - at != f->heap)
+    out->warehouses = (const uint64*)(file + at);
+    at += sizeof(uint64) * (Size)end->warehouses;
+    out->materials = (const SharedMaterial*)(file + at);
+    at += sizeof(SharedMaterial) * (Size)end->materials;
+    out->rows = file + at;
+    at += l->size * (Size)end->rows;
+    out->heap = file + at;
+    if (at > size - sizeof(SharedTrailer) || size - sizeof(SharedTrailer) - at != end->heap)
         return false;
     INIT_CRC32C(crc);
-    COMP_CRC32C(crc, file + sizeof(*f), size - sizeof(*f));
+    COMP_CRC32C(crc, file, size - sizeof(pg_crc32c));
     FIN_CRC32C(crc);
-    if (!EQ_CRC32C(crc, f->crc))
+    if (!EQ_CRC32C(crc, end->crc))
         return false;
-    for (int32 i = 0; i < f->warehouses; ++i)
-        if (!inHeap(heap, f->heap, warehouses[i] + 1))
+    for (int32 i = 0; i < end->warehouses; ++i)
+        if (!inHeapNotNull(out->heap, end->heap, out->warehouses[i]))
             return false;
-    for (int32 i = 0; i < f->materials; ++i) {
-        const SharedMaterial* s = &materials[i];
-        if (!inHeap(heap, f->heap, s->code + 1) || s->chain.first < 0 || s->chain.first >= f->rows || s->chain.last < s->chain.first ||
-            s->chain.last >= f->rows)
+    for (int32 i = 0; i < end->materials; ++i) {
+        const SharedMaterial* s = &out->materials[i];
+        if (!inHeapNotNull(out->heap, end->heap, s->code) || s->chain.first < 0 || s->chain.first >= end->rows ||
+            s->chain.last < s->chain.first || s->chain.last >= end->rows)
             return false;
     }
-    for (int32 i = 0; i < f->rows; ++i) {
-        const char* row = rows + (Size)i * l->size;
+    for (int32 i = 0; i < end->rows; ++i) {
+        const char* row = out->rows + (Size)i * l->size;
         int32 next, warehouse;
         memcpy(&next, row, sizeof(next));
-        if (next != -1 && (next <= i || next >= f->rows)) /* a chain only goes forward: no cycle */
+        if (next != -1 && (next <= i || next >= end->rows)) /* a chain only goes forward: no cycle */
             return false;
         if (l->hasWarehouse) {
             memcpy(&warehouse, row + l->warehouse, sizeof(warehouse));
-            if (warehouse < 0 || warehouse >= f->warehouses)
+            if (warehouse < 0 || warehouse >= end->warehouses)
+                return false;
+        } else {
+            unsigned char flag; /* a bool: 0 or 1 */
+            memcpy(&flag, row + offsetof(OpenRow, noWarehouse), 1);
+            if (flag > 1)
                 return false;
         }
         for (int k = 0; k < l->numerics; ++k) {
             Datum d;
             memcpy(&d, row + l->numeric[k], sizeof(d));
-            if (!inHeap(heap, f->heap, (uint64)d))
+            if (!inHeap(out->heap, end->heap, (uint64)d))
                 return false;
         }
     }
@@ -1195,36 +1336,33 @@ static bool loadShared(int table, const SharedHeader* h) {
     char* file;
     Size size;
     SharedHeader f;
+    SharedTrailer end;
+    SharedSections at;
     bool ok;
     if (*l.count != 0 || !mayLoadShared(h))
         return false;
-    sharedPath(path, table);
+    sharedPath(path, table, h);
     if (!mapWholeFile(path, &file, &size))
         return false;
     memcpy(&f, file, sizeof(f));
-    ok = memcmp(f.magic, h->magic, sizeof(f.magic)) == 0 && f.query == h->query && f.database == h->database &&
-         f.counter == h->counter && f.oids[0] == h->oids[0] && f.oids[1] == h->oids[1] && f.of[0] == h->of[0] &&
-         f.of[1] == h->of[1] && f.bounded == h->bounded && f.bound == h->bound && sharedFileSound(&f, file, size, &l);
+    memcpy(&end, file + size - sizeof(end), sizeof(end));
+    ok = sameRows(&f, h) && sharedFileSound(file, size, &end, &l, &at);
     PG_TRY();
     {
         if (ok) {
-            const uint64* warehouses = (const uint64*)(file + sizeof(f));
-            const SharedMaterial* materials = (const SharedMaterial*)(warehouses + f.warehouses);
-            const char* rows = (const char*)(materials + f.materials);
-            const char* fileHeap = rows + l.size * (Size)f.rows;
-            char* heap = f.heap ? allocLarge(tables.readingInto, f.heap) : NULL;
-            int* warehouseOf = palloc(sizeof(int) * (Size)(f.warehouses + 1));
+            char* heap = end.heap ? allocLarge(tables.readingInto, end.heap) : NULL;
+            int* warehouseOf = palloc(sizeof(int) * (Size)(end.warehouses + 1));
             char* to;
             if (heap)
-                memcpy(heap, fileHeap, f.heap);
-            for (int32 i = 0; i < f.warehouses; ++i)
-                warehouseOf[i] = rowWarehouseOf(PointerGetDatum(heap + warehouses[i]));
-            if (f.rows > *l.capacity)
-                *l.rows = withRoom(*l.rows, l.capacity, 0, f.rows, l.size);
+                memcpy(heap, at.heap, end.heap);
+            for (int32 i = 0; i < end.warehouses; ++i)
+                warehouseOf[i] = rowWarehouseOf(PointerGetDatum(heap + at.warehouses[i]));
+            if (end.rows > *l.capacity)
+                *l.rows = withRoom(*l.rows, l.capacity, 0, end.rows, l.size);
             to = *l.rows;
-            if (f.rows > 0)
-                memcpy(to, rows, l.size * (Size)f.rows);
-            for (int32 i = 0; i < f.rows; ++i) {
+            if (end.rows > 0)
+                memcpy(to, at.rows, l.size * (Size)end.rows);
+            for (int32 i = 0; i < end.rows; ++i) {
                 char* row = to + (Size)i * l.size;
                 for (int k = 0; k < l.numerics; ++k) {
                     Datum* d = (Datum*)(row + l.numeric[k]);
@@ -1236,17 +1374,21 @@ static bool loadShared(int table, const SharedHeader* h) {
                     *w = warehouseOf[*w];
                 }
             }
-            *l.count = f.rows;
-            if (f.materials > 0) {
+            *l.count = end.rows;
+            if (end.materials > 0) {
+                /* the codes of materials not entered yet, copied together into the tables' memory */
                 Size codesSize = 0;
-                char* codes;
-                for (int32 i = 0; i < f.materials; ++i)
-                    codesSize += MAXALIGN(VARSIZE(heap + materials[i].code));
-                codes = allocLarge(tables.context, codesSize);
-                roomForMaterials(f.materials);
-                for (int32 i = 0; i < f.materials; ++i) {
-                    MaterialEntry* e = materialHashed(PointerGetDatum(heap + materials[i].code), materials[i].hash, &codes);
-                    *(Chain*)((char*)e + l.chain) = materials[i].chain;
+                char* codes = NULL;
+                for (int32 i = 0; i < end.materials; ++i)
+                    if (!tables.materials ||
+                        !materials_lookup_hash(tables.materials, PointerGetDatum(heap + at.materials[i].code), at.materials[i].hash))
+                        codesSize += MAXALIGN(VARSIZE(heap + at.materials[i].code));
+                if (codesSize)
+                    codes = allocLarge(tables.context, codesSize);
+                roomForMaterials(end.materials);
+                for (int32 i = 0; i < end.materials; ++i) {
+                    MaterialEntry* e = materialHashed(PointerGetDatum(heap + at.materials[i].code), at.materials[i].hash, &codes);
+                    *(Chain*)((char*)e + l.chain) = at.materials[i].chain;
                 }
             }
             pfree(warehouseOf);
@@ -1336,7 +1478,7 @@ static void readOnce(int table, bool* read, uint64* times, const char* sql, cons
         elog(ERROR, "zavra routines: the query of a table failed");
     SPI_finish();
     if (shared)
-        writeShared(table, header);
+        writeShared(table, &header);
     finishRead(read, times);
 }
 
@@ -1354,6 +1496,14 @@ static int appendWarehouse(Datum code, bool registered, Datum company) {
 }
 
 static void addWarehouse(const ReadRow* row) {
+    const int known = warehouseIndex(column(row, 1));
+    if (known >= 0 && !tables.warehouses[known].registered) {
+        /* named by a row taken before the warehouses were read */
+        tables.warehouses[known].registered = true;
+        tables.warehouses[known].company = kept(column(row, 2));
+        tables.companyOfCount = -1;
+        return;
+    }
     appendWarehouse(column(row, 1), true, column(row, 2));
 }
 
