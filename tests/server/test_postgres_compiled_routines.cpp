@@ -328,17 +328,26 @@ TEST_F(CompiledRoutines, TablesAnswerLaterStatementsWhileNothingChanges) {
     same(requests, "the first day again");
 }
 
+// A routine reading each of the four tables the compiled routines keep (the ledger, the open
+// requests, the newest balances, the open orders), and their sum.
+const std::vector<std::string> kFourTables = {
+    "\"CONSUMO_MEDIO\"(\"CODIGO_MATERIAL\", '2024-06-15')",
+    "\"PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO\"(\"CODIGO_MATERIAL\", 0, 0, '2024-06-15', 0, 0)",
+    "\"ESTOQUE_ATUAL\"(\"CODIGO_MATERIAL\", '2024-06-15', 0)",
+    "\"PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE\"(\"CODIGO_MATERIAL\")"};
+
+std::string sumOf(const std::vector<std::string>& expressions) {
+    std::string sum;
+    for (const auto& e : expressions)
+        sum += (sum.empty() ? "" : " + ") + e;
+    return sum;
+}
+
 // A change read again only what it touched: another session's request, its ledger row (and so its
 // newest balance), a warehouse; every figure still the PL/pgSQL routines'.
 TEST_F(CompiledRoutines, OnlyTheTablesAChangeTouchedAreReadAgain) {
-    const std::vector<std::string> routines = {
-        "\"CONSUMO_MEDIO\"(\"CODIGO_MATERIAL\", '2024-06-15')",
-        "\"PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO\"(\"CODIGO_MATERIAL\", 0, 0, '2024-06-15', 0, 0)",
-        "\"ESTOQUE_ATUAL\"(\"CODIGO_MATERIAL\", '2024-06-15', 0)",
-        "\"PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE\"(\"CODIGO_MATERIAL\")"};
-    std::string all;
-    for (const auto& r : routines)
-        all += (all.empty() ? "" : " + ") + r;
+    const std::vector<std::string>& routines = kFourTables;
+    const std::string all = sumOf(routines);
     struct Reads {
         long long kept, newest, ledger, orders, requests;
     };
@@ -446,14 +455,8 @@ TEST_F(CompiledRoutines, OnlyTheTablesAChangeTouchedAreReadAgain) {
 // as the tables' counts are the same; a changed table, a transaction with its own writes, a
 // serializable one, a role that may not read a table and a damaged file all read the tables.
 TEST_F(CompiledRoutines, AnotherSessionTakesTheTablesFromTheServersFilesWhileTheyHaveNotChanged) {
-    const std::vector<std::string> routines = {
-        "\"CONSUMO_MEDIO\"(\"CODIGO_MATERIAL\", '2024-06-15')",
-        "\"PKG_SOLICITACAO_COMPRA__QUANTIDADE_SOLICITACAO\"(\"CODIGO_MATERIAL\", 0, 0, '2024-06-15', 0, 0)",
-        "\"ESTOQUE_ATUAL\"(\"CODIGO_MATERIAL\", '2024-06-15', 0)",
-        "\"PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE\"(\"CODIGO_MATERIAL\")"};
-    std::string all;
-    for (const auto& r : routines)
-        all += (all.empty() ? "" : " + ") + r;
+    const std::vector<std::string>& routines = kFourTables;
+    const std::string all = sumOf(routines);
     auto same = [&](pg_conn* c, const std::string& step) {
         for (const auto& r : routines) {
             const std::string plpgsql = r.substr(0, r.find('(') - 1) + "$PLPGSQL\"" + r.substr(r.find('('));
