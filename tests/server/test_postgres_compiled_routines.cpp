@@ -596,6 +596,7 @@ TEST_F(CompiledRoutines, AnotherSessionTakesTheTablesFromTheServersFilesWhileThe
         EXPECT_EQ(damaged.shared, 3) << damage;
         EXPECT_EQ(damaged.total, newest.total) << damage;
         same(reader, damage);
+        EXPECT_EQ(newSession().second.shared, 4) << damage << ": written again by the session that read the table";
     }
     // The second half of the file all ones, its last four bytes the CRC-32C of the rest again.
     std::string hex = evaluate(connection, "encode(" + bytes + ", 'hex')").text.value_or("");

@@ -1347,6 +1347,8 @@ static bool loadShared(int table, const SharedHeader* h) {
     memcpy(&f, file, sizeof(f));
     memcpy(&end, file + size - sizeof(end), sizeof(end));
     ok = sameRows(&f, h) && sharedFileSound(file, size, &end, &l, &at);
+    if (!ok && sameRows(&f, h))
+        unlink(path); /* damaged: the session writes it again once it has read the table */
     PG_TRY();
     {
         if (ok) {
