@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/DatabaseError.h"
+#include "server/DatabaseCopy.h"
 #include "server/Fixture.h"
 
 #include <algorithm>
+#include <sstream>
 #include <cstdio>
 
 using namespace zavra::server::test;
@@ -313,6 +315,31 @@ TEST(PostgresServerSession, TheDatabasesOwnerInstallsAndLoadsRowsWithForeignKeys
     EXPECT_THROW(rows.copyTo(owner), zavra::db::DatabaseError);
     EXPECT_EQ(evaluate(owner, "count(*) FROM \"SOLICITACAO_COMPRA\"").number, 1.0);
     EXPECT_EQ(evaluate(owner, "count(*) FROM \"ESTOQUE\"").number, 0.0);
+}
+
+// zavra-db copy as the tables' owner switches their triggers off for the load: afterwards the
+// change counter's trigger fires for every session again (replica mode too), and the load itself
+// counts as a change of every table.
+TEST(PostgresServerSession, TheOwnersCopyLeavesTheChangeCounterCountingEverywhere) {
+    if (postgresConninfo().empty())
+        GTEST_SKIP() << kNoPostgres;
+    ScratchDatabase db;
+    db.ownedBy("ZAVRA_DONO");
+    pg_conn* owner = db.connect("ZAVRA_DONO");
+    pg::install(owner, {"SENHA0DE0TESTE", 1000, {}});
+    const double before = evaluate(owner, "\"ZAVRA\".\"VERSAO_DADOS\"()").number.value_or(-1);
+
+    zavra::server::Fixture rows;
+    rows.basics();
+    rows.material(10, "PARAFUSO");
+    std::ostringstream out, err;
+    ASSERT_EQ(zavra::server::DatabaseCopy::copy(rows.path(), postgresConninfo() + " dbname=" + db.name() + " user=ZAVRA_DONO",
+                                                out, err),
+              0)
+        << err.str();
+    EXPECT_GT(evaluate(owner, "\"ZAVRA\".\"VERSAO_DADOS\"()").number.value_or(-1), before);
+    EXPECT_EQ(evaluate(owner, "count(*) FROM pg_trigger WHERE tgname = 'ALTERACAO_DADOS' AND tgenabled <> 'A'").number, 0.0);
+    EXPECT_EQ(pg::check(owner), std::vector<std::string>{});
 }
 
 } // namespace

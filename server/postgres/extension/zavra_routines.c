@@ -26,10 +26,12 @@
  */
 #include "postgres.h"
 
+#include "access/htup_details.h"
 #include "access/parallel.h"
 #include "access/xact.h"
 #include "access/xlog.h"
 #include "access/xlog_internal.h"
+#include "access/xlogrecovery.h"
 #include "catalog/namespace.h"
 #include "catalog/pg_class.h"
 #include "catalog/pg_proc.h"
@@ -832,7 +834,8 @@ typedef struct SharedHeader {
     char magic[8];
     uint32 query;  /* the hash of the query's text */
     uint32 layout; /* the hash of the rows' and materials' layout in memory */
-    Oid database, counter;
+    TimeLineID timeline; /* of the server's history (a promoted standby starts another) */
+    Oid database, counter, counterFile;
     Oid oids[2]; /* the tables the query reads (the second InvalidOid for one), their storage and counts */
     Oid files[2];
     int64 of[2];
@@ -921,15 +924,29 @@ static uint32 layoutOf(const RowsLayout* l) {
     return hash_bytes((const unsigned char*)parts, (int)sizeof(parts));
 }
 
-/* A table's storage (relfilenode; InvalidOid: none). */
+/* A table's storage (relfilenode; InvalidOid: none, or storage given by a transaction the
+ * statement's snapshot does not see, such as a TRUNCATE committed since it was taken: the
+ * snapshot reads the new storage as empty). */
 static Oid storageOf(Oid table) {
     HeapTuple tuple = SearchSysCache1(RELOID, ObjectIdGetDatum(table));
     Oid file = InvalidOid;
     if (HeapTupleIsValid(tuple)) {
-        file = ((Form_pg_class)GETSTRUCT(tuple))->relfilenode;
+        const TransactionId made = HeapTupleHeaderGetXmin(tuple->t_data);
+        if (!TransactionIdIsNormal(made) || !ActiveSnapshotSet() || !XidInMVCCSnapshot(made, GetActiveSnapshot()))
+            file = ((Form_pg_class)GETSTRUCT(tuple))->relfilenode;
         ReleaseSysCache(tuple);
     }
     return file;
+}
+
+/* The timeline the server writes (or, a standby, replays) its history on. */
+static TimeLineID timelineNow(void) {
+    TimeLineID timeline = 0;
+    if (RecoveryInProgress())
+        GetXLogReplayRecPtr(&timeline);
+    else
+        timeline = GetWALInsertionTimeLine();
+    return timeline;
 }
 
 /* The header a file of `table` read with `sql` (and $1 `bound`) carries now: false when the
@@ -944,8 +961,12 @@ static bool sharedHeader(int table, const char* sql, const Timestamp* bound, Sha
     memcpy(h->magic, SHARED_MAGIC, sizeof(h->magic));
     h->query = hash_bytes((const unsigned char*)sql, (int)strlen(sql));
     h->layout = layoutOf(&l);
+    h->timeline = timelineNow();
     h->database = MyDatabaseId;
     h->counter = tables.versions.counter;
+    h->counterFile = storageOf(h->counter); /* the counter emptied by TRUNCATE counts again from 0 */
+    if (!OidIsValid(h->counterFile))
+        return false;
     h->oids[0] = tables.versions.oids[table];
     h->of[0] = tables.versions.of[table];
     if (table == T_ORDERS) {
@@ -969,7 +990,8 @@ static bool sharedHeader(int table, const char* sql, const Timestamp* bound, Sha
 /* Whether two headers name the same rows (the sections aside). */
 static bool sameRows(const SharedHeader* a, const SharedHeader* b) {
     return memcmp(a->magic, b->magic, sizeof(a->magic)) == 0 && a->query == b->query && a->layout == b->layout &&
-           a->database == b->database && a->counter == b->counter && a->oids[0] == b->oids[0] && a->oids[1] == b->oids[1] &&
+           a->timeline == b->timeline && a->database == b->database && a->counter == b->counter &&
+           a->counterFile == b->counterFile && a->oids[0] == b->oids[0] && a->oids[1] == b->oids[1] &&
            a->files[0] == b->files[0] && a->files[1] == b->files[1] && a->of[0] == b->of[0] && a->of[1] == b->of[1] &&
            a->bounded == b->bounded && a->bound == b->bound;
 }
@@ -980,10 +1002,12 @@ static bool sameRows(const SharedHeader* a, const SharedHeader* b) {
 static bool sharedFileHolds(const char* path, const SharedHeader* h) {
     SharedHeader found, ours = *h;
     const int fd = OpenTransientFile(path, O_RDONLY | PG_BINARY);
+    struct stat st;
     bool holds;
     if (fd < 0)
         return false;
-    holds = read(fd, &found, sizeof(found)) == (ssize_t)sizeof(found) && found.of[0] >= h->of[0] && found.of[1] >= h->of[1];
+    holds = fstat(fd, &st) == 0 && st.st_size >= (off_t)(sizeof(SharedHeader) + sizeof(SharedTrailer)) &&
+            read(fd, &found, sizeof(found)) == (ssize_t)sizeof(found) && found.of[0] >= h->of[0] && found.of[1] >= h->of[1];
     CloseTransientFile(fd);
     if (!holds)
         return false;
@@ -1004,8 +1028,9 @@ static void abandonShared(void) {
 #define SHARED_FILES_PER_TABLE 4
 
 /* Removes the files of databases dropped since, those a session that ended left unfinished, and
- * the oldest of `table`'s in this database beyond SHARED_FILES_PER_TABLE. */
-static void removeStaleShared(int table) {
+ * the oldest of `table`'s in this database beyond SHARED_FILES_PER_TABLE (never `written`, the one
+ * just written). */
+static void removeStaleShared(int table, const char* written) {
     DIR* dir = AllocateDir(PG_STAT_TMP_DIR);
     struct dirent* entry;
     struct {
@@ -1031,7 +1056,9 @@ static void removeStaleShared(int table) {
         }
         if (*rest != '\0' || database != MyDatabaseId || strcmp(name, tableNames[table]) != 0 || stat(path, &st) != 0)
             continue;
-        /* the newest ones stay: insert in order of change, newest first */
+        /* the newest ones stay (the one just written first): insert in order of change, newest first */
+        if (strcmp(path, written) == 0)
+            st.st_mtime = (time_t)PG_INT64_MAX;
         {
             int at = keptCount;
             while (at > 0 && kept[at - 1].changed < st.st_mtime) {
@@ -1168,6 +1195,10 @@ static void writeShared(int table, const SharedHeader* h) {
     end.materials = m;
     end.rows = count;
 
+    /* every commit the rows show is in the write-ahead log on disk before the file is in place
+     * (with synchronous_commit off a crash could otherwise take back a change the file holds) */
+    if (!RecoveryInProgress())
+        XLogFlush(walInserted());
     abandonShared(); /* one an error stopped in a subtransaction (its descriptor closed with it) */
     snprintf(writing.temp, MAXPGPATH, "%s.%d", path, MyProcPid);
     writing.fd = OpenTransientFile(writing.temp, O_WRONLY | O_CREAT | O_TRUNC | PG_BINARY);
@@ -1197,9 +1228,6 @@ static void writeShared(int table, const SharedHeader* h) {
     ok = ok && writeAll(writing.fd, &end, sizeof(end), NULL);
     ok = CloseTransientFile(writing.fd) == 0 && ok;
     writing.fd = -1;
-    /* every commit the rows show is in the write-ahead log on disk before the file is in place */
-    if (ok && !RecoveryInProgress())
-        XLogFlush(walInserted());
     if (!ok || rename(writing.temp, path) != 0)
         unlink(writing.temp);
     pfree(chunk);
@@ -1208,7 +1236,7 @@ static void writeShared(int table, const SharedHeader* h) {
     pfree(materials);
     if (heap.extra)
         pfree(heap.extra);
-    removeStaleShared(table);
+    removeStaleShared(table, path);
 }
 
 /* Whether the session may take the rows of these tables from a file instead of reading them. */
