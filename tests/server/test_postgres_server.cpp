@@ -286,14 +286,20 @@ TEST(PostgresServerSession, ADatabaseWithoutTheServerCanBeConnectedToAndInstalle
     EXPECT_EQ(pg::check(c), std::vector<std::string>{});
 }
 
+// The server installed on `db` by a login that owns the database, not a superuser: its session.
+pg_conn* installedByTheOwner(ScratchDatabase& db) {
+    db.ownedBy("ZAVRA_DONO");
+    pg_conn* owner = db.connect("ZAVRA_DONO");
+    pg::install(owner, {"SENHA0DE0TESTE", 1000, {}});
+    return owner;
+}
+
 // A company's server gives the installer a login that owns the database, not a superuser.
 TEST(PostgresServerSession, TheDatabasesOwnerInstallsAndLoadsRowsWithForeignKeysChecked) {
     if (postgresConninfo().empty())
         GTEST_SKIP() << kNoPostgres;
     ScratchDatabase db;
-    db.ownedBy("ZAVRA_DONO");
-    pg_conn* owner = db.connect("ZAVRA_DONO");
-    pg::install(owner, {"SENHA0DE0TESTE", 1000, {}});
+    pg_conn* owner = installedByTheOwner(db);
     EXPECT_EQ(pg::check(owner), std::vector<std::string>{});
 
     zavra::server::Fixture rows(zavra::server::Fixture::Options{.inMemory = true});
@@ -324,9 +330,7 @@ TEST(PostgresServerSession, TheOwnersCopyLeavesTheChangeCounterCountingEverywher
     if (postgresConninfo().empty())
         GTEST_SKIP() << kNoPostgres;
     ScratchDatabase db;
-    db.ownedBy("ZAVRA_DONO");
-    pg_conn* owner = db.connect("ZAVRA_DONO");
-    pg::install(owner, {"SENHA0DE0TESTE", 1000, {}});
+    pg_conn* owner = installedByTheOwner(db);
     const double before = evaluate(owner, "\"ZAVRA\".\"VERSAO_DADOS\"()").number.value_or(-1);
 
     zavra::server::Fixture rows;
