@@ -1,9 +1,10 @@
 // The consumption analysis on PostgreSQL beside the same on the embedded file: "zavra analyse"
 // writing the CSV of the same demo data (10,000 materials unless a count is given), whole
 // process, median of three runs each (on the compiled server also each after another program's
-// ledger write, so that the run reads the ledger rather than what the run before left), and their ratio, with the PL/pgSQL routines alone and with
-// the compiled ones (whose CSV must be the PL/pgSQL one byte for byte); and beside one set-based
-// statement on PostgreSQL computing the same figures from the tables (no routines), checked
+// ledger write, so that the run reads the ledger rather than what the run before left), and their
+// ratio, with the PL/pgSQL routines alone and with the compiled ones (whose CSV must be the
+// PL/pgSQL one byte for byte); and beside one set-based statement on PostgreSQL computing the same
+// figures from the tables (no routines), checked
 // against the analysis's CSV material by material; and the real plug-in's window on the compiled
 // server (bench/BenchWindow.h: Executa after another program's write, again with nothing
 // changed, and after a request changed). The cluster is the conninfo in ZAVRA_BENCH_PG

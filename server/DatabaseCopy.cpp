@@ -469,8 +469,7 @@ public:
                 exec("ALTER TABLE " + qualified(t) + " ENABLE TRIGGER USER");
             // ENABLE TRIGGER turns the change counter's trigger on for ordinary sessions only: it
             // must fire in replica mode too (a later load as superuser, replication).
-            exec("DO $$ BEGIN IF to_regprocedure('\"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"()') IS NOT NULL THEN"
-                 " PERFORM \"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"(); END IF; END $$");
+            exec(postgres::kInstallChangeCounterTriggers);
             // The tables' change counter did not see the load (its triggers were off): a change
             // of every table, for whoever keeps what they read of them (where this login may write
             // the counter; the tables were emptied by TRUNCATE, which gives them new storage, and

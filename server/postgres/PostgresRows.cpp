@@ -154,8 +154,7 @@ void copyRows(sqlite3* from, pg_conn* to) {
             exec(to, "SET CONSTRAINTS ALL IMMEDIATE"); // the foreign keys of every row loaded, now
             serverTriggers("ENABLE");
             // The change counter's triggers fire always, in replica mode too: enabled so again.
-            exec(to, "DO $$ BEGIN IF to_regprocedure('\"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"()') IS NOT NULL THEN"
-                     " PERFORM \"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"(); END IF; END $$");
+            exec(to, kInstallChangeCounterTriggers);
         }
         exec(to, kRefillNewestBalances);
         // The sequence continues after the file's last number.

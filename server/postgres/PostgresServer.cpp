@@ -266,6 +266,10 @@ const char* const kRefillNewestBalances =
     "DO $$ BEGIN IF to_regprocedure('\"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE$RECALCULA\"()') IS NOT NULL THEN"
     " PERFORM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE$RECALCULA\"(); END IF; END $$";
 
+const char* const kInstallChangeCounterTriggers =
+    "DO $$ BEGIN IF to_regprocedure('\"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"()') IS NOT NULL THEN"
+    " PERFORM \"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"(); END IF; END $$";
+
 std::string routineName(const std::string& oracleName) {
     const std::string name = upperAscii(oracleName);
     const size_t dot = name.find('.');
@@ -454,8 +458,7 @@ std::vector<std::string> upgrade(pg_conn* c) {
             exec(c, "GRANT EXECUTE ON FUNCTION \"ZAVRA\".last_day(oracle.date) TO " + quotedName(kGroupRole));
         }
         if (newestBalances && !changeCounter) // their table counts too
-            exec(c, "DO $$ BEGIN IF to_regprocedure('\"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"()') IS NOT NULL THEN"
-                    " PERFORM \"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"(); END IF; END $$");
+            exec(c, kInstallChangeCounterTriggers);
         if (changeCounter) // after the newest balances: their table is counted too
             exec(c, routinesPart("CHANGE-COUNTER")); // its part per table included
         else if (countsPerTable)

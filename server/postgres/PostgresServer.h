@@ -62,6 +62,11 @@ std::string routineName(const std::string& oracleName);
 // after a load with the triggers off; does nothing on a server without the table.
 extern const char* const kRefillNewestBalances;
 
+// The statement that puts the change counter's trigger on every counted table, firing always (in
+// replica mode too), where it is missing or was enabled otherwise (ENABLE TRIGGER after a load with
+// the triggers off); does nothing on a server without the counter.
+extern const char* const kInstallChangeCounterTriggers;
+
 // Replaces every row of the server's tables on PostgreSQL with the rows of an embedded database
 // file (the same tables), in one transaction: nothing changes on failure. A superuser loads with
 // triggers and foreign keys off (the file's rows are already checked); the tables' owner with the

@@ -827,4 +827,3 @@ DO $$ BEGIN
   END IF;
 END $$;
 -- @CHANGE-COUNTER-END
-

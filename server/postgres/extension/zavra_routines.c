@@ -37,7 +37,6 @@
 #include "catalog/pg_proc.h"
 #include "catalog/pg_type.h"
 #include "common/hashfn.h"
-#include "port/pg_crc32c.h"
 #include "executor/spi.h"
 #include "fmgr.h"
 #include "miscadmin.h"
@@ -45,6 +44,7 @@
 #include "nodes/params.h"
 #include "parser/parse_func.h"
 #include "pgstat.h"
+#include "port/pg_crc32c.h"
 #include "storage/fd.h"
 #include "storage/proc.h"
 #include "storage/procarray.h"
@@ -234,6 +234,7 @@ static struct {
     uint64 delegated;  /* calls passed to the PL/pgSQL routine */
     uint64 newest, ledger, orders, requests; /* times each table was read */
     uint64 kept;       /* statements answered from tables an earlier one read */
+    uint64 shared;     /* tables taken from another session's file */
     Size largest;      /* the most memory the tables took */
 } counts;
 
@@ -715,12 +716,10 @@ static void roomForMaterials(int32 more) {
 }
 
 /* The material's entry, added when new (its code copied to `codes`, a block of the tables' with
- * room for it), by its code's hash as a file gives it. */
+ * room for it), by its code's hash as a file gives it (after roomForMaterials). */
 static MaterialEntry* materialHashed(Datum code, uint32 hash, char** codes) {
     MaterialSlot* slot;
     bool found;
-    if (!tables.materials)
-        tables.materials = materials_create(tables.context, 1024, NULL);
     slot = materials_insert_hash(tables.materials, code, hash, &found);
     if (!found) {
         const Chain none = {-1, -1};
@@ -814,16 +813,16 @@ static void endRows(DestReceiver* self) {}
  * snapshot sees every change an earlier one saw, so two snapshots with the same counts saw the
  * same changes. Only a session without writes of its own in the transaction writes or takes them
  * (its own would move the counts by what others cannot see); a session takes them only where it
- * may read the tables themselves (SELECT on each, no row security), and not under SERIALIZABLE,
- * whose reads of the tables the server must see. One file per database and table: the last one
- * written, renamed into place whole.
+ * may read the tables themselves (SELECT on each, USAGE on their schema, no row security), and not
+ * under SERIALIZABLE, whose reads of the tables the server must see. One file per database, table
+ * and $1 (the newest SHARED_FILES_PER_TABLE of a table stay), renamed into place whole.
  *
  * The file: the header; the warehouses the rows name (W offsets of their codes in the heap, none
  * for the orders and requests, whose rows name no warehouse by index); the materials with rows (M
  * of SharedMaterial); the rows as the array holds them (N, each numeric replaced by its offset in
  * the heap + 1, 0 for NULL); the heap of numerics (full headers, each at a MAXALIGN offset); the
- * trailer with the sections' sizes and a CRC-32C of all before it. The CRC, and every index and offset, are checked before anything is
- * taken: a table comes from a file whole or not at all. The header names the tables' storage
+ * trailer with the sections' sizes and a CRC-32C of all before it. The CRC, and every index and
+ * offset, are checked before anything is taken: a table comes from a file whole or not at all. The header names the tables' storage
  * (relfilenode) too, so a truncation or a rewrite the counter missed still reads them again, and
  * the file is written only once the write-ahead log holds every commit its snapshot saw (a crash
  * cannot take back a change the file holds). */
@@ -905,9 +904,6 @@ static struct {
     int fd;
     char temp[MAXPGPATH];
 } writing = {.fd = -1};
-
-/* Tables taken from files (ROTINAS_COMPILADAS$LEITURAS "compartilhadas"). */
-static uint64 sharedLoads;
 
 /* A table's file for the query's $1 (`h`: its header): periods and days that differ between
  * buyers each have theirs. */
@@ -1098,13 +1094,12 @@ static uint64 heapAt(HeapBuilder* heap, Datum value) {
     Size n, at;
     if (!value)
         return 0;
-    for (int k = 0; k < heap->blockCount + 2; ++k) {
-        /* the last block found first, then the one before it (values are shared with earlier rows) */
-        const int i = k == 0 ? heap->lastBlock : k == 1 ? heap->lastBlock - 1 : k - 2;
-        const struct KeptBlock* b = &heap->blocks[Max(i, 0)];
-        if (i < 0 || i >= heap->blockCount)
-            continue;
-        if (p >= b->start && p < b->start + b->used) {
+    /* the block of the value before first (a row's values follow or share the last ones), then
+     * each block */
+    for (int k = -1; k < heap->blockCount; ++k) {
+        const int i = k < 0 ? heap->lastBlock : k;
+        const struct KeptBlock* b = &heap->blocks[i];
+        if (i < heap->blockCount && p >= b->start && p < b->start + b->used) {
             heap->lastBlock = i;
             return heap->blockAt[i] + (uint64)(p - b->start) + 1;
         }
@@ -1374,9 +1369,11 @@ static bool loadShared(int table, const SharedHeader* h) {
         return false;
     memcpy(&f, file, sizeof(f));
     memcpy(&end, file + size - sizeof(end), sizeof(end));
-    ok = sameRows(&f, h) && sharedFileSound(file, size, &end, &l, &at);
-    if (!ok && sameRows(&f, h))
+    ok = sameRows(&f, h);
+    if (ok && !sharedFileSound(file, size, &end, &l, &at)) {
+        ok = false;
         unlink(path); /* damaged: the session writes it again once it has read the table */
+    }
     PG_TRY();
     {
         if (ok) {
@@ -1430,14 +1427,11 @@ static bool loadShared(int table, const SharedHeader* h) {
     }
     PG_END_TRY();
     if (ok)
-        ++sharedLoads;
+        ++counts.shared;
     return ok;
 }
 
-/* Reads a table once for the statement: runs the query (with the instant `bound` as $1 when
- * given; never in parallel: were the routines called in a parallel worker, it reads its own) and
- * hands each row to `add`, its numerics kept in the table's memory (`table`); then marks it `read`
- * and counts it. */
+/* Marks a table read, and counts it. */
 static void finishRead(bool* read, uint64* times) {
     tables.reading = false;
     *read = true;
@@ -1446,6 +1440,10 @@ static void finishRead(bool* read, uint64* times) {
         ++*times;
 }
 
+/* Reads `table` once for the statement: takes it from another session's file where one fits, or
+ * runs the query (with the instant `bound` as $1 when given; never in parallel: were the routines
+ * called in a parallel worker, it reads its own), hands each row to `add`, its numerics kept in the
+ * table's memory, and writes the table's file; then marks it `read` and counts it. */
 static void readOnce(int table, bool* read, uint64* times, const char* sql, const Timestamp* bound,
                      void (*add)(const ReadRow*)) {
     Oid types[1] = {TIMESTAMPOID};
@@ -2039,6 +2037,6 @@ Datum zavra_routine_counts(PG_FUNCTION_ARGS) {
              "instrucoes=" UINT64_FORMAT " respondidas=" UINT64_FORMAT " repassadas=" UINT64_FORMAT " saldos=" UINT64_FORMAT
              " razao=" UINT64_FORMAT " ordens=" UINT64_FORMAT " solicitacoes=" UINT64_FORMAT " mantidas=" UINT64_FORMAT " memoria=%zu compartilhadas=" UINT64_FORMAT,
              counts.statements, counts.answered, counts.delegated, counts.newest, counts.ledger, counts.orders,
-             counts.requests, counts.kept, counts.largest, sharedLoads);
+             counts.requests, counts.kept, counts.largest, counts.shared);
     PG_RETURN_TEXT_P(cstring_to_text(text));
 }
