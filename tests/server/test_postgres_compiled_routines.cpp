@@ -87,9 +87,14 @@ TEST_F(CompiledRoutines, AnswerAsThePlpgsqlRoutinesToTheLastDigitForEveryMateria
     struct Case {
         const char* routine;
         const char* expression; // "@": the routine; {M} the material, {W} its warehouse
-        enum { Tables, Passed, Both } answers; // who answers the calls after a statement's first ones
+        // who answers the calls after a statement's first ones (Some: the tables, or the tables
+        // and PL/pgSQL, as the files earlier cases left allow; Restarts: the tables, the first
+        // calls from the file a statement before left, and after the 64th, once read again for
+        // the earlier days the first ones asked, every call)
+        enum { Tables, Passed, Both, Some, Restarts } answers;
     };
-    constexpr auto Tables = Case::Tables, Passed = Case::Passed, Both = Case::Both;
+    constexpr auto Tables = Case::Tables, Passed = Case::Passed, Both = Case::Both, Some = Case::Some,
+                   Restarts = Case::Restarts;
     const Case cases[] = {
         {"ESTOQUE_ATUAL", "@({M}, '2024-06-15', 0)", Tables},
         {"ESTOQUE_ATUAL", "@({M}, '2024-06-15 18:30:00', 1)", Tables},
@@ -124,7 +129,13 @@ TEST_F(CompiledRoutines, AnswerAsThePlpgsqlRoutinesToTheLastDigitForEveryMateria
         {"CONSUMO_MEDIO_PERIODO_MES",
          "@({M}, CASE WHEN {M} > (SELECT min(\"CODIGO_MATERIAL\") + 200 FROM \"MATERIAL\") THEN '2023-01-01'"
          " ELSE '2024-05-01' END::timestamp, '2024-06-30', 2)",
-         Both},
+         Some},
+        // Each material asks three first days, the latest first: the ledger from June comes from
+        // the file the statement before left, at the first call; the 65th call (May) drops it and
+        // reads from April, which the calls had asked for meanwhile.
+        {"CONSUMO_MEDIO_PERIODO_MES",
+         "@({M}, '2024-06-01', '2024-06-30', 1) + @({M}, '2024-05-01', '2024-06-30', 2) + @({M}, '2024-04-01', '2024-06-30', 3)",
+         Restarts},
         {"PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE", "@({M})", Tables},
         {"PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE", "@({M}, 1)", Tables},
         {"PKG_ORDEM_COMPRA__QUANTIDADE_PENDENTE", "@({M}, 2)", Tables},
@@ -161,20 +172,31 @@ TEST_F(CompiledRoutines, AnswerAsThePlpgsqlRoutinesToTheLastDigitForEveryMateria
                 expression.replace(at, from.size(), to);
         const std::string compiled = withRoutine(expression, c.routine, false);
         const std::string plpgsql = withRoutine(expression, c.routine, true);
+        if (c.answers == Restarts) { // the ledger from June read, and so in a file
+            ASSERT_EQ(run(connection, "DELETE FROM \"ALMOXARIFADO\" WHERE false"), "");
+            ASSERT_TRUE(evaluate(connection, "sum(\"CONSUMO_MEDIO_PERIODO_MES\"(\"CODIGO_MATERIAL\", '2024-06-01', '2024-06-30', 1))"
+                                             " FROM \"MATERIAL\"").ok);
+        }
         // A change (of no row) of the warehouses between the cases: each statement reads its own tables.
         ASSERT_EQ(run(connection, "DELETE FROM \"ALMOXARIFADO\" WHERE false"), "");
         const long long answeredBefore = routineCount(connection, "respondidas");
         const long long passedBefore = routineCount(connection, "repassadas");
         const Difference d = differences(connection, compiled, plpgsql);
         const long long answered = routineCount(connection, "respondidas") - answeredBefore;
-        const long long passed = routineCount(connection, "repassadas") - passedBefore - 64; // after the first calls
+        // (the first calls pass on, unless the tables come from the files an earlier case left)
+        const long long passed = routineCount(connection, "repassadas") - passedBefore;
         EXPECT_EQ(d.count, 0) << c.expression << ": " << d.first;
         if (c.answers == Tables)
-            EXPECT_TRUE(answered >= kMaterials - 64 && passed == 0) << c.expression << ": " << answered << ", " << passed;
+            EXPECT_TRUE(answered >= kMaterials - 64 && passed <= 64) << c.expression << ": " << answered << ", " << passed;
         else if (c.answers == Passed)
-            EXPECT_TRUE(answered == 0 && passed == kMaterials - 64) << c.expression << ": " << answered << ", " << passed;
-        else
+            EXPECT_TRUE(answered == 0 && passed == kMaterials) << c.expression << ": " << answered << ", " << passed;
+        else if (c.answers == Both)
             EXPECT_TRUE(answered > 0 && passed > 0) << c.expression << ": " << answered << ", " << passed;
+        else if (c.answers == Some)
+            EXPECT_TRUE(answered > 0) << c.expression << ": " << answered << ", " << passed;
+        else // only the May and April calls among the first 64 passed on
+            EXPECT_TRUE(answered + passed == 3 * kMaterials && passed > 0 && passed < 64)
+                << c.expression << ": " << answered << ", " << passed;
     }
     // The figures compared are not all zero.
     EXPECT_GT(evaluate(connection, "sum(abs(\"ESTOQUE_ATUAL\"(\"CODIGO_MATERIAL\", '2024-06-15', 0))) FROM \"MATERIAL\"")
@@ -464,9 +486,11 @@ TEST_F(CompiledRoutines, AnotherSessionTakesTheTablesFromTheServersFilesWhileThe
             EXPECT_EQ(d.count, 0) << step << ": " << r << ": " << d.first;
         }
     };
-    // A new session runs the statement: how many tables it took from files, and its total.
+    // A new session runs the statement: how many tables it took from files, how many calls it
+    // passed on to the PL/pgSQL routines, and its total.
     struct Session {
         long long shared;
+        long long passed;
         std::string total;
     };
     auto newSession = [&](const std::string& before = "") {
@@ -475,13 +499,14 @@ TEST_F(CompiledRoutines, AnotherSessionTakesTheTablesFromTheServersFilesWhileThe
             EXPECT_EQ(run(c, before), "") << before;
         }
         const std::string sum = total(c, all);
-        return std::make_pair(c, Session{routineCount(c, "compartilhadas"), sum});
+        return std::make_pair(c, Session{routineCount(c, "compartilhadas"), routineCount(c, "repassadas"), sum});
     };
 
     const std::string first = total(connection, all);
     EXPECT_EQ(routineCount(connection, "compartilhadas"), 0);
     auto [second, taken] = newSession();
     EXPECT_EQ(taken.shared, 4) << "the ledger, the newest balances, the orders and the requests";
+    EXPECT_EQ(taken.passed, 0) << "small files are taken at the first calls";
     EXPECT_EQ(taken.total, first);
     same(second, "from the files");
 
@@ -494,6 +519,7 @@ TEST_F(CompiledRoutines, AnotherSessionTakesTheTablesFromTheServersFilesWhileThe
               "");
     auto [third, afterWrite] = newSession();
     EXPECT_EQ(afterWrite.shared, 2);
+    EXPECT_GT(afterWrite.passed, 0) << "the first calls of the routines whose tables changed";
     EXPECT_NE(afterWrite.total, first) << "the write shows";
     same(third, "after a ledger write");
     EXPECT_EQ(newSession().second.shared, 4) << "the files the third session wrote";

@@ -69,6 +69,10 @@ PG_MODULE_MAGIC;
 
 /* Calls of one statement answered by the PL/pgSQL routines before the tables are read. */
 #define CALLS_BEFORE_TABLES 64
+/* A table's file this small is taken from a statement's first call: taking it costs less than the
+ * PL/pgSQL routines' first calls in a new session (compiling them, planning their statements), and
+ * a statement asking about one material pays no more for it. Larger files wait for the calls. */
+#define EARLY_FILE_LARGEST ((Size)4 * 1024 * 1024)
 /* Tables larger than this are not kept between transactions (the session would hold them idle). */
 #define KEPT_TABLES_BUDGET ((Size)64 * 1024 * 1024)
 
@@ -176,6 +180,9 @@ typedef struct Tables {
      * had written nothing, as the change counter stood at `versions`; `fromEarlier`: read by an
      * earlier statement than the one calling. */
     bool versioned, keepable, fromEarlier;
+    /* Tables looked for in the files before the calls allowed reading them, and those taken so
+     * (bits by table). */
+    unsigned triedEarly, takenEarly;
     Versions versions;
     Oid reader; /* the role they were read as (another may not see the same rows) */
     materials_hash* materials;
@@ -480,9 +487,9 @@ static bool keepsSome(unsigned changed) {
            (tables.requestsRead && !readChanged(changed, T_REQUESTS));
 }
 
-/* Counts the call; true when the tables may answer it: the statement has called often enough, or
- * tables an earlier statement read answer it from its first call (what they do not hold yet is
- * read once mayRead). */
+/* Counts the call; false when the tables cannot answer it (no statement calls). A table answers
+ * once held: kept from an earlier statement, taken from a small file at any call, or read (or
+ * taken from any file) once mayRead. */
 static bool tablesServe(void) {
     bool ok;
     StatementKey key = currentKey(&ok);
@@ -507,17 +514,24 @@ static bool tablesServe(void) {
             tables.key = key;
             tables.fromEarlier = true;
             tables.calls = 0;
+            tables.triedEarly = 0;
             ++counts.kept;
         } else {
             startTables(key);
         }
     }
-    return ++tables.calls > CALLS_BEFORE_TABLES || tables.fromEarlier;
+    ++tables.calls;
+    return true;
 }
 
 /* Whether a table not read yet may be read: the statement has called often enough (a statement
- * asking about one material, answered from tables an earlier one kept, does not read the rest). */
+ * asking about one material does not read whole tables). */
 static bool mayRead(void) { return tables.calls > CALLS_BEFORE_TABLES; }
+
+/* Whether the tables held may be dropped for others read at another first day, when `table` does
+ * not hold what a call asks: it was not read for this statement's calls (kept from an earlier
+ * one, or taken from a file at its first ones). */
+static bool heldBeforeAsked(int table) { return tables.fromEarlier || (tables.takenEarly & (1u << table)) != 0; }
 
 /* Forgets the rows of the tables that changed (bits of changedTables), so that they are read
  * again; every row names its warehouse, so a change of the warehouses is not one of them. */
@@ -559,8 +573,10 @@ static void forgetChanged(unsigned changed) {
  * another day's requests), so it reads its own. */
 static void restartTables(void) {
     const uint64 calls = tables.calls;
+    const Timestamp earliest = tables.earliestAsked;
     startTables(tables.key);
     tables.calls = calls;
+    tables.earliestAsked = earliest; /* the days the statement asked before stay asked */
 }
 
 /* Whether two varlena values (numerics) have the same bytes after their headers: then they are
@@ -1249,13 +1265,14 @@ static bool mayLoadShared(const SharedHeader* h) {
 
 /* Maps the whole file (read only, its pages mapped at once); false when it is missing or
  * unreadable. */
-static bool mapWholeFile(const char* path, char** out, Size* size) {
+static bool mapWholeFile(const char* path, Size largest, char** out, Size* size) {
     struct stat st;
     void* map;
     const int fd = OpenTransientFile(path, O_RDONLY | PG_BINARY);
     if (fd < 0)
         return false;
-    if (fstat(fd, &st) != 0 || st.st_size < (off_t)(sizeof(SharedHeader) + sizeof(SharedTrailer))) {
+    if (fstat(fd, &st) != 0 || st.st_size < (off_t)(sizeof(SharedHeader) + sizeof(SharedTrailer)) ||
+        (uint64)st.st_size > (uint64)largest) {
         CloseTransientFile(fd);
         return false;
     }
@@ -1352,8 +1369,9 @@ static void roomForMaterials(int32 more);
 static MaterialEntry* materialHashed(Datum code, uint32 hash, char** codes);
 
 /* Takes `table` from the file another statement wrote when it carries the header `h` this
- * statement would write; false (nothing taken) when there is none that fits. */
-static bool loadShared(int table, const SharedHeader* h) {
+ * statement would write and is no larger than `largest`; false (nothing taken) when there is none
+ * that fits. */
+static bool loadShared(int table, const SharedHeader* h, Size largest) {
     const RowsLayout l = rowsLayout(table);
     char path[MAXPGPATH];
     char* file;
@@ -1365,7 +1383,7 @@ static bool loadShared(int table, const SharedHeader* h) {
     if (*l.count != 0 || !mayLoadShared(h))
         return false;
     sharedPath(path, table, h);
-    if (!mapWholeFile(path, &file, &size))
+    if (!mapWholeFile(path, largest, &file, &size))
         return false;
     memcpy(&f, file, sizeof(f));
     memcpy(&end, file + size - sizeof(end), sizeof(end));
@@ -1440,20 +1458,32 @@ static void finishRead(bool* read, uint64* times) {
         ++*times;
 }
 
-/* Reads `table` once for the statement: takes it from another session's file where one fits, or
- * runs the query (with the instant `bound` as $1 when given; never in parallel: were the routines
- * called in a parallel worker, it reads its own), hands each row to `add`, its numerics kept in the
- * table's memory, and writes the table's file; then marks it `read` and counts it. */
-static void readOnce(int table, bool* read, uint64* times, const char* sql, const Timestamp* bound,
-                     void (*add)(const ReadRow*)) {
+static void readWarehouses(void);
+
+/* Reads `table` once for the statement (and the warehouses with it when `withWarehouses`): takes
+ * it from another session's file where one fits, or runs the query (with the instant `bound` as $1
+ * when given; never in parallel: were the routines called in a parallel worker, it reads its own),
+ * hands each row to `add`, its numerics kept in the table's memory, and writes the table's file;
+ * then marks it `read` and counts it. Before the statement may read (mayRead) it only looks for a
+ * small file, once: false when the table is not held after all. */
+static bool readOnce(int table, bool* read, uint64* times, const char* sql, const Timestamp* bound,
+                     void (*add)(const ReadRow*), bool withWarehouses) {
     Oid types[1] = {TIMESTAMPOID};
     SPIPlanPtr plan;
     SPIExecuteOptions options;
     RowReceiver receiver;
     SharedHeader header;
     bool shared;
+    const bool early = table != T_WAREHOUSES && !mayRead();
     if (*read)
-        return;
+        return true;
+    if (early) {
+        if (tables.triedEarly & (1u << table))
+            return false;
+        tables.triedEarly |= 1u << table;
+    } else if (withWarehouses) {
+        readWarehouses();
+    }
     if (!tables.versioned) { /* the counter in the snapshot the tables are read in */
         tables.versioned = true;
         tables.keepable = readVersions(&tables.versions);
@@ -1476,9 +1506,18 @@ static void readOnce(int table, bool* read, uint64* times, const char* sql, cons
     tables.reading = true;
     memset(tables.lastKept, 0, sizeof(tables.lastKept));
     shared = sharedHeader(table, sql, bound, &header);
-    if (shared && loadShared(table, &header)) {
+    if (shared && loadShared(table, &header, early ? EARLY_FILE_LARGEST : (Size)PG_INT64_MAX)) {
         finishRead(read, times);
-        return;
+        if (early) {
+            tables.takenEarly |= 1u << table;
+            if (withWarehouses)
+                readWarehouses();
+        }
+        return true;
+    }
+    if (early) {
+        tables.reading = false;
+        return false;
     }
     if (SPI_connect() != SPI_OK_CONNECT)
         elog(ERROR, "zavra routines: SPI_connect failed");
@@ -1508,6 +1547,7 @@ static void readOnce(int table, bool* read, uint64* times, const char* sql, cons
     if (shared)
         writeShared(table, &header);
     finishRead(read, times);
+    return true;
 }
 
 /* ---- the warehouses and the ledger ------------------------------------------------------------ */
@@ -1574,31 +1614,28 @@ static void addLedgerRow(const ReadRow* row) {
 
 static void readWarehouses(void) {
     readOnce(T_WAREHOUSES, &tables.warehousesRead, NULL, "SELECT \"CODIGO_ALMOXARIFADO\", \"CODIGO_EMPRESA\" FROM \"ZAVRA_MAT\".\"ALMOXARIFADO\"",
-             NULL, addWarehouse);
+             NULL, addWarehouse, false);
 }
 
-/* True when the ledger rows from `from` on are read (reading them when the statement has called
- * often enough); remembers the earliest day asked either way. */
+/* True when the ledger rows from `from` on are held (reading them when the statement has called
+ * often enough, from the earliest day its calls asked for). */
 static bool ledgerFrom(Timestamp from) {
-    const bool serve = tablesServe();
-    if (serve && tables.ledgerRead && from < tables.ledgerFrom && tables.fromEarlier) {
+    if (!tablesServe())
+        return false;
+    if (from < tables.earliestAsked && (!tables.ledgerRead || heldBeforeAsked(T_LEDGER)))
+        tables.earliestAsked = from; /* (a restart reads from there) */
+    if (tables.ledgerRead && from < tables.ledgerFrom && heldBeforeAsked(T_LEDGER)) {
         if (!mayRead())
-            return false; /* the kept tables stay for the statements they answer */
+            return false; /* the tables held stay for the calls they answer */
         restartTables();
     }
-    if (!tables.ledgerRead && from < tables.earliestAsked)
-        tables.earliestAsked = from;
-    if (!serve)
-        return false;
     if (!tables.ledgerRead) {
-        if (!mayRead())
+        tables.ledgerFrom = tables.earliestAsked;
+        if (!readOnce(T_LEDGER, &tables.ledgerRead, &counts.ledger,
+                      "SELECT \"CODIGO_MATERIAL\", \"DATA_SALDO\"::timestamp, \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_ENTRADA\","
+                      " \"QUANTIDADE_SAIDA\" FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" WHERE \"DATA_SALDO\" >= $1",
+                      &tables.ledgerFrom, addLedgerRow, true))
             return false;
-        tables.ledgerFrom = tables.earliestAsked < from ? tables.earliestAsked : from;
-        readWarehouses();
-        readOnce(T_LEDGER, &tables.ledgerRead, &counts.ledger,
-                 "SELECT \"CODIGO_MATERIAL\", \"DATA_SALDO\"::timestamp, \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_ENTRADA\","
-                 " \"QUANTIDADE_SAIDA\" FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" WHERE \"DATA_SALDO\" >= $1",
-                 &tables.ledgerFrom, addLedgerRow);
     }
     return from >= tables.ledgerFrom;
 }
@@ -1806,16 +1843,13 @@ Datum zavra_consumo_medio_periodo_mes(PG_FUNCTION_ARGS) {
 
 /* ---- balances --------------------------------------------------------------------------------- */
 
-/* True when the newest rows are read (reading them when the statement has called often enough). */
+/* True when the newest rows are held (reading them when the statement has called often enough). */
 static bool newestRows(void) {
-    if (!tablesServe() || (!tables.newestRead && !mayRead()))
-        return false;
-    readWarehouses();
-    readOnce(T_NEWEST, &tables.newestRead, &counts.newest,
-             "SELECT \"CODIGO_MATERIAL\", \"CODIGO_ALMOXARIFADO\", \"DATA_SALDO\"::timestamp, \"SALDO\", \"CUSTO_MEDIO\""
-             " FROM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"",
-             NULL, addNewestRow);
-    return true;
+    return tablesServe() &&
+           readOnce(T_NEWEST, &tables.newestRead, &counts.newest,
+                    "SELECT \"CODIGO_MATERIAL\", \"CODIGO_ALMOXARIFADO\", \"DATA_SALDO\"::timestamp, \"SALDO\", \"CUSTO_MEDIO\""
+                    " FROM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\"",
+                    NULL, addNewestRow, true);
 }
 
 /* Whether a newest row counts for a company's routine: its warehouse is registered and of the
@@ -1942,15 +1976,15 @@ Datum zavra_quantidade_pendente(PG_FUNCTION_ARGS) {
     MaterialEntry* m;
     Datum sum = (Datum)0;
     bool anyCompany;
-    if (anyNull(fcinfo, 0x2) || !tablesServe() || (!tables.ordersRead && !mayRead()))
-        return callPlpgsql(fcinfo);
-    readOnce(T_ORDERS, &tables.ordersRead, &counts.orders,
+    if (anyNull(fcinfo, 0x2) || !tablesServe() ||
+        !readOnce(T_ORDERS, &tables.ordersRead, &counts.orders,
              "SELECT I.\"CODIGO_MATERIAL\", O.\"CODIGO_EMPRESA\","
              " GREATEST(I.\"QUANTIDADE\" - coalesce(I.\"QUANTIDADE_RECEBIDA\", 0), 0)"
              " FROM \"ZAVRA_MAT\".\"ITEM_ORDEM_COMPRA\" I JOIN \"ZAVRA_MAT\".\"ORDEM_COMPRA\" O"
              " ON O.\"ANO_ORDEM_COMPRA\" = I.\"ANO_ORDEM_COMPRA\" AND O.\"NUMERO_ORDEM_COMPRA\" = I.\"NUMERO_ORDEM_COMPRA\""
-             " WHERE O.\"SITUACAO\" = 'A'",
-             NULL, addOrder);
+                  " WHERE O.\"SITUACAO\" = 'A'",
+                  NULL, addOrder, false))
+        return callPlpgsql(fcinfo);
     anyCompany = isZero(PG_GETARG_DATUM(1));
     m = material(PG_GETARG_DATUM(0), false);
     if (m)
@@ -1991,21 +2025,20 @@ Datum zavra_quantidade_solicitacao(PG_FUNCTION_ARGS) {
     if (!tablesServe())
         return callPlpgsql(fcinfo);
     if (tables.requestsRead && tables.requestsBefore != before) {
-        if (!tables.fromEarlier || !mayRead())
+        if (!heldBeforeAsked(T_REQUESTS) || !mayRead())
             return callPlpgsql(fcinfo);
         restartTables();
     }
     if (!tables.requestsRead) {
-        if (!mayRead())
-            return callPlpgsql(fcinfo);
         tables.requestsBefore = before;
-        readOnce(T_REQUESTS, &tables.requestsRead, &counts.requests,
+        if (!readOnce(T_REQUESTS, &tables.requestsRead, &counts.requests,
                  "SELECT S.\"CODIGO_MATERIAL\", S.\"CODIGO_ALMOXARIFADO\", S.\"CODIGO_EMPRESA\", S.\"ANO_SOLICITACAO\","
                  " S.\"NUMERO_SOLICITACAO\", GREATEST(S.\"QUANTIDADE\" - CASE WHEN S.\"DATA_BAIXA\" < $1"
                  " THEN coalesce(S.\"QUANTIDADE_BAIXADA\", S.\"QUANTIDADE\") ELSE 0 END, 0)"
                  " FROM \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\" S"
                  " WHERE S.\"DATA\" < $1 AND S.\"APROVADO\" IN ('S', 'P') AND S.\"ID_ITEM_COMPRA\" IS NULL",
-                 &tables.requestsBefore, addRequest);
+                 &tables.requestsBefore, addRequest, false))
+            return callPlpgsql(fcinfo);
     }
     anyWarehouse = isZero(PG_GETARG_DATUM(1));
     anyCompany = isZero(PG_GETARG_DATUM(2));
