@@ -177,9 +177,11 @@ std::string grantsDdl() {
         ddl += "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA " + quotedName(schema) + " TO " + quotedName(kGroupRole) + ";\n";
     }
     // The role hashes are read by SET_ROLE alone; the per-session rows through their views alone.
-    // The change counter is written by its trigger alone and read through VERSAO_DADOS().
+    // The change counter and the log of changed materials are written by their triggers alone and
+    // read through VERSAO_DADOS() and MATERIAIS_ALTERADOS().
     ddl += "REVOKE ALL ON \"ZAVRA\".\"PAPEL\", \"ZAVRA\".\"ZAVRA_SESSION_LINHAS\","
-           " \"ZAVRA_FIS\".\"INCONSISTENCIA_CONTABILIZACAO_LINHAS\", \"ZAVRA\".\"ALTERACAO_DADOS\" FROM " +
+           " \"ZAVRA_FIS\".\"INCONSISTENCIA_CONTABILIZACAO_LINHAS\", \"ZAVRA\".\"ALTERACAO_DADOS\","
+           " \"ZAVRA\".\"ALTERACAO_MATERIAIS\" FROM " +
            quotedName(kGroupRole) + ";\n";
     ddl += "GRANT USAGE, SELECT ON SEQUENCE \"ZAVRA_MAT\".\"SQ_SOLICITACAO_COMPRA\" TO " + quotedName(kGroupRole) + ";\n";
     return ddl;
@@ -268,7 +270,9 @@ const char* const kRefillNewestBalances =
 
 const char* const kInstallChangeCounterTriggers =
     "DO $$ BEGIN IF to_regprocedure('\"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"()') IS NOT NULL THEN"
-    " PERFORM \"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"(); END IF; END $$";
+    " PERFORM \"ZAVRA\".\"ALTERACAO_DADOS$INSTALA\"(); END IF;"
+    " IF to_regprocedure('\"ZAVRA\".\"ALTERACAO_MATERIAIS$INSTALA\"()') IS NOT NULL THEN"
+    " PERFORM \"ZAVRA\".\"ALTERACAO_MATERIAIS$INSTALA\"(); END IF; END $$";
 
 std::string routineName(const std::string& oracleName) {
     const std::string name = upperAscii(oracleName);
@@ -370,7 +374,7 @@ std::vector<std::string> check(pg_conn* c) {
     // it): where it exists, every table of the six schemas but the per-session rows counts.
     if (kinds.count("ZAVRA.ALTERACAO_DADOS/r"))
         for (const std::string& name : uncounted)
-            if (name != "ZAVRA.ALTERACAO_DADOS" && name != "ZAVRA.ZAVRA_SESSION_LINHAS" &&
+            if (name != "ZAVRA.ALTERACAO_DADOS" && name != "ZAVRA.ALTERACAO_MATERIAIS" && name != "ZAVRA.ZAVRA_SESSION_LINHAS" &&
                 name != "ZAVRA_FIS.INCONSISTENCIA_CONTABILIZACAO_LINHAS")
                 out.push_back("gatilho ALTERACAO_DADOS ausente ou desligado na tabela " + name);
     if (!kinds.count("ZAVRA_MAT.SQ_SOLICITACAO_COMPRA/S"))
@@ -435,13 +439,15 @@ std::vector<std::string> upgrade(pg_conn* c) {
                              " to_regnamespace('\"ZAVRA\"') IS NOT NULL"
                              " AND (to_regprocedure('\"ZAVRA\".\"VERSAO_DADOS\"(oid[])') IS NULL"
                              " OR NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = to_regclass('\"ZAVRA\".\"ALTERACAO_DADOS\"')"
-                             " AND attname = 'TABELA' AND NOT attisdropped))");
+                             " AND attname = 'TABELA' AND NOT attisdropped)),"
+                             " to_regnamespace('\"ZAVRA\"') IS NOT NULL AND to_regclass('\"ZAVRA\".\"ALTERACAO_MATERIAIS\"') IS NULL");
     const bool newestBalances = std::string(PQgetvalue(missing.get(), 0, 0)) == "t";
     const bool lastDay = std::string(PQgetvalue(missing.get(), 0, 1)) == "t";
     const bool changeCounter = std::string(PQgetvalue(missing.get(), 0, 2)) == "t";
     const bool compiledInParallel = std::string(PQgetvalue(missing.get(), 0, 3)) == "t";
     const bool countsPerTable = std::string(PQgetvalue(missing.get(), 0, 4)) == "t";
-    if (!newestBalances && !lastDay && !changeCounter && !compiledInParallel && !countsPerTable)
+    const bool materialLog = std::string(PQgetvalue(missing.get(), 0, 5)) == "t";
+    if (!newestBalances && !lastDay && !changeCounter && !compiledInParallel && !countsPerTable && !materialLog)
         return done;
     exec(c, "BEGIN");
     try {
@@ -450,6 +456,7 @@ std::vector<std::string> upgrade(pg_conn* c) {
         if (newestBalances) {
             exec(c, routinesPart("NEWEST-BALANCES"));
             exec(c, kRefillNewestBalances);
+            exec(c, kInstallChangeCounterTriggers); // the log's triggers on the new table, where the log exists
             exec(c, "GRANT SELECT, INSERT, UPDATE, DELETE ON \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\" TO " + quotedName(kGroupRole));
             exec(c, "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA \"ZAVRA_MAT\" TO " + quotedName(kGroupRole));
         }
@@ -466,6 +473,12 @@ std::vector<std::string> upgrade(pg_conn* c) {
         if (changeCounter || countsPerTable)
             exec(c, "GRANT EXECUTE ON FUNCTION \"ZAVRA\".\"VERSAO_DADOS\"(), \"ZAVRA\".\"VERSAO_DADOS\"(oid[]) TO " +
                         quotedName(kGroupRole));
+        if (materialLog) { // after the newest balances, whose table it watches too
+            if (!changeCounter) // the counter's triggers leave the log out
+                exec(c, routinesPart("CHANGE-COUNTER-INSTALL"));
+            exec(c, routinesPart("MATERIAL-LOG"));
+            exec(c, "GRANT EXECUTE ON FUNCTION \"ZAVRA\".\"MATERIAIS_ALTERADOS\"(oid, text) TO " + quotedName(kGroupRole));
+        }
         if (compiledInParallel) // installed when they were parallel safe
             exec(c, "DO $$ DECLARE f regprocedure; BEGIN FOR f IN " + compiledRoutinesSelect("true") +
                     " LOOP EXECUTE format('ALTER FUNCTION %s PARALLEL RESTRICTED', f); END LOOP; END $$");
@@ -484,6 +497,8 @@ std::vector<std::string> upgrade(pg_conn* c) {
         done.push_back("contador de alterações ZAVRA.ALTERACAO_DADOS passa a contar por tabela");
     if (compiledInParallel)
         done.push_back("rotinas compiladas declaradas PARALLEL RESTRICTED (lidas pelo processo da sessão)");
+    if (materialLog)
+        done.push_back("registro ZAVRA.ALTERACAO_MATERIAIS dos materiais alterados no razão e nos últimos saldos criado");
     return done;
 }
 

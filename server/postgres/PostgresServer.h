@@ -62,9 +62,10 @@ std::string routineName(const std::string& oracleName);
 // after a load with the triggers off; does nothing on a server without the table.
 extern const char* const kRefillNewestBalances;
 
-// The statement that puts the change counter's trigger on every counted table, firing always (in
-// replica mode too), where it is missing or was enabled otherwise (ENABLE TRIGGER after a load with
-// the triggers off); does nothing on a server without the counter.
+// The statement that puts the change counter's trigger on every counted table, and the log of
+// changed materials' triggers on the ledger and the newest balances, firing always (in replica mode
+// too), where they are missing or were enabled otherwise (ENABLE TRIGGER after a load with the
+// triggers off); does nothing on a server without them.
 extern const char* const kInstallChangeCounterTriggers;
 
 // Replaces every row of the server's tables on PostgreSQL with the rows of an embedded database

@@ -771,9 +771,11 @@ SELECT array_agg((coalesce((SELECT soma FROM s WHERE s."TABELA" = t.tabela), 0)
 $f$;
 -- @CHANGE-COUNTER-TABLES-END
 
+-- @CHANGE-COUNTER-INSTALL-BEGIN (zavra-db check puts it in place again when the tables it leaves out change)
 -- The trigger on every table of the six schemas, enabled ALWAYS (again after a load that turned
--- the tables' triggers off and on).
-CREATE FUNCTION "ZAVRA"."ALTERACAO_DADOS$INSTALA"() RETURNS void
+-- the tables' triggers off and on), but the counter's own, the log of changed materials and the
+-- per-session rows.
+CREATE OR REPLACE FUNCTION "ZAVRA"."ALTERACAO_DADOS$INSTALA"() RETURNS void
 LANGUAGE plpgsql AS $f$
 DECLARE
   t record;
@@ -783,7 +785,8 @@ BEGIN
              LEFT JOIN pg_trigger g ON g.tgrelid = c.oid AND g.tgname = 'ALTERACAO_DADOS'
             WHERE c.relkind IN ('r', 'p')
               AND n.nspname IN ('ZAVRA', 'ZAVRA_MAT', 'ZAVRA_FIS', 'ZAVRA_GER', 'ZAVRA_RH', 'ZAVRA_MAN')
-              AND (n.nspname, c.relname) NOT IN (('ZAVRA', 'ALTERACAO_DADOS'), ('ZAVRA', 'ZAVRA_SESSION_LINHAS'),
+              AND (n.nspname, c.relname) NOT IN (('ZAVRA', 'ALTERACAO_DADOS'), ('ZAVRA', 'ALTERACAO_MATERIAIS'),
+                                                 ('ZAVRA', 'ZAVRA_SESSION_LINHAS'),
                                                  ('ZAVRA_FIS', 'INCONSISTENCIA_CONTABILIZACAO_LINHAS'))
               AND g.tgenabled IS DISTINCT FROM 'A'
   LOOP
@@ -795,6 +798,7 @@ BEGIN
   END LOOP;
 END
 $f$;
+-- @CHANGE-COUNTER-INSTALL-END
 SELECT "ZAVRA"."ALTERACAO_DADOS$INSTALA"();
 REVOKE ALL ON "ZAVRA"."ALTERACAO_DADOS" FROM PUBLIC;
 
@@ -827,3 +831,85 @@ DO $$ BEGIN
   END IF;
 END $$;
 -- @CHANGE-COUNTER-END
+
+-- @MATERIAL-LOG-BEGIN (zavra-db check adds this part to a server installed without it)
+-- ---- the materials each write of the ledger and the newest balances changed --------------------
+-- Every statement that writes CONTA_CORRENTE_ESTOQUE or ULTIMO_SALDO_ESTOQUE adds a row naming the
+-- materials it changed (NULL: a truncation, every material), by statement-level triggers, one per
+-- event as the counter's trigger fires (enabled ALWAYS like it), with the writing transaction's id.
+-- A reader that kept a table as one snapshot saw it asks MATERIAIS_ALTERADOS for the rows the
+-- writers added since: the statements whose transaction that snapshot did not see committed. Where
+-- there are as many as the counter's count of the table moved, they are every change since, and
+-- the reader reads those materials' rows again instead of the whole table; else (a load with the
+-- triggers off, a definition changed, rows pruned) it reads the table. Rows older than an hour go
+-- with every 1000th row. Nobody but the owner writes or reads the table.
+CREATE TABLE "ZAVRA"."ALTERACAO_MATERIAIS" (
+  "ID" bigint GENERATED ALWAYS AS IDENTITY,
+  "TABELA" oid NOT NULL,
+  "XID" xid8 NOT NULL DEFAULT pg_current_xact_id(),
+  "QUANDO" timestamptz NOT NULL DEFAULT now(),
+  "MATERIAIS" numeric[]);
+CREATE INDEX "ALTERACAO_MATERIAIS_XID" ON "ZAVRA"."ALTERACAO_MATERIAIS" ("TABELA", "XID");
+
+CREATE FUNCTION "ZAVRA"."ALTERACAO_MATERIAIS$"() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+DECLARE
+  materiais numeric[];
+  n bigint;
+BEGIN
+  IF TG_OP = 'INSERT' THEN
+    SELECT coalesce(array_agg(DISTINCT "CODIGO_MATERIAL"), '{}') INTO materiais FROM novas;
+  ELSIF TG_OP = 'UPDATE' THEN
+    SELECT coalesce(array_agg(DISTINCT m), '{}') INTO materiais
+      FROM (SELECT "CODIGO_MATERIAL" FROM antigas UNION ALL SELECT "CODIGO_MATERIAL" FROM novas) r(m);
+  ELSIF TG_OP = 'DELETE' THEN
+    SELECT coalesce(array_agg(DISTINCT "CODIGO_MATERIAL"), '{}') INTO materiais FROM antigas;
+  END IF; -- TRUNCATE: NULL, every material
+  INSERT INTO "ZAVRA"."ALTERACAO_MATERIAIS" ("TABELA", "MATERIAIS") VALUES (TG_RELID, materiais) RETURNING "ID" INTO n;
+  IF n % 1000 = 0 AND pg_try_advisory_xact_lock(hashtext('zavra-alteracao-materiais')) THEN
+    DELETE FROM "ZAVRA"."ALTERACAO_MATERIAIS" WHERE "QUANDO" < now() - interval '1 hour';
+  END IF;
+  RETURN NULL;
+END
+$f$;
+
+-- The triggers on both tables, enabled ALWAYS (again after a load that turned the tables'
+-- triggers off and on, or once the newest balances are made again).
+CREATE FUNCTION "ZAVRA"."ALTERACAO_MATERIAIS$INSTALA"() RETURNS void
+LANGUAGE plpgsql AS $f$
+DECLARE
+  t text;
+BEGIN
+  FOREACH t IN ARRAY ARRAY['CONTA_CORRENTE_ESTOQUE', 'ULTIMO_SALDO_ESTOQUE'] LOOP
+    CONTINUE WHEN to_regclass(format('"ZAVRA_MAT".%I', t)) IS NULL;
+    EXECUTE format('CREATE OR REPLACE TRIGGER "ALTERACAO_MATERIAIS_INS" AFTER INSERT ON "ZAVRA_MAT".%I'
+                   ' REFERENCING NEW TABLE AS novas FOR EACH STATEMENT EXECUTE FUNCTION "ZAVRA"."ALTERACAO_MATERIAIS$"()', t);
+    EXECUTE format('CREATE OR REPLACE TRIGGER "ALTERACAO_MATERIAIS_UPD" AFTER UPDATE ON "ZAVRA_MAT".%I'
+                   ' REFERENCING OLD TABLE AS antigas NEW TABLE AS novas FOR EACH STATEMENT'
+                   ' EXECUTE FUNCTION "ZAVRA"."ALTERACAO_MATERIAIS$"()', t);
+    EXECUTE format('CREATE OR REPLACE TRIGGER "ALTERACAO_MATERIAIS_DEL" AFTER DELETE ON "ZAVRA_MAT".%I'
+                   ' REFERENCING OLD TABLE AS antigas FOR EACH STATEMENT EXECUTE FUNCTION "ZAVRA"."ALTERACAO_MATERIAIS$"()', t);
+    EXECUTE format('CREATE OR REPLACE TRIGGER "ALTERACAO_MATERIAIS_TRUNC" AFTER TRUNCATE ON "ZAVRA_MAT".%I'
+                   ' FOR EACH STATEMENT EXECUTE FUNCTION "ZAVRA"."ALTERACAO_MATERIAIS$"()', t);
+    EXECUTE format('ALTER TABLE "ZAVRA_MAT".%I ENABLE ALWAYS TRIGGER "ALTERACAO_MATERIAIS_INS",'
+                   ' ENABLE ALWAYS TRIGGER "ALTERACAO_MATERIAIS_UPD", ENABLE ALWAYS TRIGGER "ALTERACAO_MATERIAIS_DEL",'
+                   ' ENABLE ALWAYS TRIGGER "ALTERACAO_MATERIAIS_TRUNC"', t);
+  END LOOP;
+END
+$f$;
+SELECT "ZAVRA"."ALTERACAO_MATERIAIS$INSTALA"();
+
+-- The writes of `tabela` whose transaction the snapshot `visto` (pg_current_snapshot() as text)
+-- did not see committed, as this statement sees them: how many statements, whether one truncated
+-- the table, and the materials they changed.
+CREATE FUNCTION "ZAVRA"."MATERIAIS_ALTERADOS"(tabela oid, visto text,
+    OUT escritas bigint, OUT tudo boolean, OUT materiais numeric[])
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $f$
+WITH novas AS (SELECT "MATERIAIS" FROM "ZAVRA"."ALTERACAO_MATERIAIS"
+                WHERE "TABELA" = tabela AND "XID" >= pg_snapshot_xmin(visto::pg_snapshot)
+                  AND NOT pg_visible_in_snapshot("XID", visto::pg_snapshot))
+SELECT (SELECT count(*) FROM novas), coalesce((SELECT bool_or("MATERIAIS" IS NULL) FROM novas), false),
+       (SELECT coalesce(array_agg(DISTINCT m ORDER BY m), '{}') FROM novas, unnest("MATERIAIS") m)
+$f$;
+REVOKE ALL ON "ZAVRA"."ALTERACAO_MATERIAIS" FROM PUBLIC;
+-- @MATERIAL-LOG-END

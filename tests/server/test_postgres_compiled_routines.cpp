@@ -371,11 +371,12 @@ TEST_F(CompiledRoutines, OnlyTheTablesAChangeTouchedAreReadAgain) {
     const std::vector<std::string>& routines = kFourTables;
     const std::string all = sumOf(routines);
     struct Reads {
-        long long kept, newest, ledger, orders, requests;
+        long long kept, newest, ledger, orders, requests, caught;
     };
     auto reads = [&] {
         return Reads{routineCount(connection, "mantidas"), routineCount(connection, "saldos"), routineCount(connection, "razao"),
-                     routineCount(connection, "ordens"), routineCount(connection, "solicitacoes")};
+                     routineCount(connection, "ordens"), routineCount(connection, "solicitacoes"),
+                     routineCount(connection, "alcancadas")};
     };
     auto same = [&](const std::string& step) {
         for (const auto& r : routines) {
@@ -392,18 +393,19 @@ TEST_F(CompiledRoutines, OnlyTheTablesAChangeTouchedAreReadAgain) {
         const char* name;
         std::string write;
         int newest, ledger, requests; // tables read again
+        int caught;                   // tables that caught up with the materials changed
         bool kept;
         bool shows; // the figures move
     };
     const Step steps[] = {
         {"a request", "UPDATE \"SOLICITACAO_COMPRA\" SET \"QUANTIDADE\" = \"QUANTIDADE\" + 7 WHERE \"NUMERO_SOLICITACAO\" = " + request,
-         0, 0, 1, true, true},
+         0, 0, 1, 0, true, true},
         {"a ledger row", "INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\", \"CODIGO_ALMOXARIFADO\","
                          " \"QUANTIDADE_SAIDA\", \"SALDO\", \"CUSTO_MEDIO\") SELECT max(\"CODIGO_MATERIAL\"), '2024-06-14 10:00:00', 12, 3, 1, 2"
                          " FROM \"MATERIAL\"",
-         1, 1, 0, true, true},
-        {"a warehouse", "UPDATE \"ALMOXARIFADO\" SET \"NOME\" = \"NOME\" WHERE false", 1, 1, 1, false, false},
-        {"nothing of theirs", "DELETE FROM \"ZAVRA\".\"ERRO_MENSAGEM\" WHERE false", 0, 0, 0, true, false},
+         0, 0, 0, 2, true, true}, // the ledger and the newest balances: the row's material
+        {"a warehouse", "UPDATE \"ALMOXARIFADO\" SET \"NOME\" = \"NOME\" WHERE false", 1, 1, 1, 0, false, false},
+        {"nothing of theirs", "DELETE FROM \"ZAVRA\".\"ERRO_MENSAGEM\" WHERE false", 0, 0, 0, 0, true, false},
     };
     total(connection, all);
     for (const auto& step : steps) {
@@ -416,6 +418,7 @@ TEST_F(CompiledRoutines, OnlyTheTablesAChangeTouchedAreReadAgain) {
         EXPECT_EQ(r1.newest - r0.newest, step.newest) << step.name;
         EXPECT_EQ(r1.ledger - r0.ledger, step.ledger) << step.name;
         EXPECT_EQ(r1.requests - r0.requests, step.requests) << step.name;
+        EXPECT_EQ(r1.caught - r0.caught, step.caught) << step.name;
         EXPECT_EQ(r1.orders, r0.orders + (step.kept ? 0 : 1)) << step.name;
         if (step.shows) {
             EXPECT_NE(after, before) << step.name << ": the change shows";
@@ -423,8 +426,8 @@ TEST_F(CompiledRoutines, OnlyTheTablesAChangeTouchedAreReadAgain) {
         same(step.name);
     }
 
-    // A statement about one material after a ledger write passes the ledger's routines on: it
-    // neither reads the whole ledger nor drops the tables still kept.
+    // A statement about one material after a ledger write catches up with the material written:
+    // it neither reads the whole ledger nor drops the tables still kept.
     const std::string one = "SELECT " + routines[0] + "::text, " + routines[0].substr(0, routines[0].find('(') - 1) +
                             "$PLPGSQL\"" + routines[0].substr(routines[0].find('(')) + "::text FROM \"MATERIAL\""
                             " WHERE \"CODIGO_MATERIAL\" = (SELECT max(\"CODIGO_MATERIAL\") FROM \"MATERIAL\")";
@@ -439,6 +442,7 @@ TEST_F(CompiledRoutines, OnlyTheTablesAChangeTouchedAreReadAgain) {
     EXPECT_EQ(std::string(PQgetvalue(r, 0, 0)), std::string(PQgetvalue(r, 0, 1)));
     PQclear(r);
     EXPECT_EQ(reads().ledger, r0.ledger);
+    EXPECT_EQ(reads().caught, r0.caught + 2);
     total(connection, all);
     EXPECT_EQ(reads().kept, r0.kept + 2);
     EXPECT_EQ(reads().requests, r0.requests) << "the requests still kept";
@@ -471,6 +475,95 @@ TEST_F(CompiledRoutines, OnlyTheTablesAChangeTouchedAreReadAgain) {
     ASSERT_EQ(tableCounts(connection), counts) << "every count where it was";
     EXPECT_NE(total(connection, all), kept);
     same("the counter made again");
+}
+
+// Kept tables catch up with another session's writes of the ledger by reading again only the
+// materials the log of changes names, while the log names every write the counter counted: rows
+// added, changed, deleted and moved to another material, a transaction that committed after one
+// that began later; a write the log missed (its trigger off) or rows pruned from it read the
+// table whole. Every figure stays the PL/pgSQL routines'.
+TEST_F(CompiledRoutines, KeptTablesCatchUpWithTheMaterialsOtherSessionsWrote) {
+    const std::vector<std::string>& routines = kFourTables;
+    const std::string all = sumOf(routines);
+    auto same = [&](const std::string& step) {
+        for (const auto& r : routines) {
+            const std::string plpgsql = r.substr(0, r.find('(') - 1) + "$PLPGSQL\"" + r.substr(r.find('('));
+            const Difference d = differences(connection, r, plpgsql);
+            EXPECT_EQ(d.count, 0) << step << ": " << r << ": " << d.first;
+        }
+    };
+    auto nth = [](int n) { // the n-th material with ledger rows
+        return "(SELECT DISTINCT \"CODIGO_MATERIAL\" FROM \"CONTA_CORRENTE_ESTOQUE\" ORDER BY 1 OFFSET " + std::to_string(n) +
+               " LIMIT 1)";
+    };
+    auto newestRowOf = [](const std::string& material) {
+        return "(SELECT ctid FROM \"CONTA_CORRENTE_ESTOQUE\" WHERE \"CODIGO_MATERIAL\" = " + material +
+               " ORDER BY \"DATA_SALDO\" DESC LIMIT 1)";
+    };
+    auto added = [](const std::string& material, const char* day) {
+        return "INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\", \"CODIGO_ALMOXARIFADO\","
+               " \"QUANTIDADE_SAIDA\", \"SALDO\", \"CUSTO_MEDIO\") SELECT " + material + ", '" + day + "', 12, 3, 5, 2";
+    };
+    pg_conn* other = database->connect();
+    pg_conn* later = database->connect();
+    // A statement after the writes: how many ledger reads and catch-ups it made.
+    struct Counts {
+        long long ledger, newest, caught;
+    };
+    auto statement = [&](const std::string& step) {
+        const long long ledger = routineCount(connection, "razao"), newest = routineCount(connection, "saldos"),
+                        caught = routineCount(connection, "alcancadas");
+        total(connection, all);
+        Counts c{routineCount(connection, "razao") - ledger, routineCount(connection, "saldos") - newest,
+                 routineCount(connection, "alcancadas") - caught};
+        same(step);
+        return c;
+    };
+    statement("the tables read");
+
+    // Rows added, changed, deleted and moved to another material, in one transaction.
+    const std::string before = total(connection, all);
+    ASSERT_EQ(run(other, "BEGIN; " + added(nth(1), "2024-06-14 09:00:00") + "; UPDATE \"CONTA_CORRENTE_ESTOQUE\""
+                         " SET \"QUANTIDADE_SAIDA\" = \"QUANTIDADE_SAIDA\" + 4 WHERE ctid = " + newestRowOf(nth(2)) +
+                         "; DELETE FROM \"CONTA_CORRENTE_ESTOQUE\" WHERE ctid = " + newestRowOf(nth(3)) +
+                         "; UPDATE \"CONTA_CORRENTE_ESTOQUE\" SET \"CODIGO_MATERIAL\" = " + nth(5) + " WHERE ctid = " +
+                         newestRowOf(nth(4)) + "; COMMIT"),
+              "");
+    Counts c = statement("four kinds of write");
+    EXPECT_NE(total(connection, all), before) << "the writes show";
+    EXPECT_EQ(c.ledger, 0);
+    EXPECT_EQ(c.newest, 0);
+    EXPECT_EQ(c.caught, 2) << "the ledger and the newest balances";
+
+    // A transaction that began first and commits after one that began later: each statement
+    // catches up with what committed since the one before.
+    ASSERT_EQ(run(other, "BEGIN; " + added(nth(6), "2024-06-14 10:00:00")), "");
+    ASSERT_EQ(run(later, added(nth(7), "2024-06-14 10:30:00")), "");
+    c = statement("the later one committed");
+    EXPECT_EQ(c.ledger + c.newest, 0);
+    EXPECT_EQ(c.caught, 2);
+    ASSERT_EQ(run(other, "COMMIT"), "");
+    c = statement("the earlier one committed after it");
+    EXPECT_EQ(c.ledger + c.newest, 0);
+    EXPECT_EQ(c.caught, 2);
+
+    // A write the log missed: the ledger is read whole.
+    ASSERT_EQ(run(other, "ALTER TABLE \"CONTA_CORRENTE_ESTOQUE\" DISABLE TRIGGER \"ALTERACAO_MATERIAIS_INS\"; " +
+                             added(nth(8), "2024-06-14 11:00:00") +
+                             "; ALTER TABLE \"CONTA_CORRENTE_ESTOQUE\" ENABLE ALWAYS TRIGGER \"ALTERACAO_MATERIAIS_INS\""),
+              "");
+    c = statement("a write the log missed");
+    EXPECT_EQ(c.ledger, 1);
+    // (the newest balances, whose write the log has, catch up; where the server counts a change of
+    // a definition for every table, the ALTER TABLEs made their count move more: read whole)
+    EXPECT_EQ(c.caught + c.newest, 1);
+
+    // Rows pruned from the log: the tables are read whole.
+    ASSERT_EQ(run(other, added(nth(9), "2024-06-14 12:00:00") + "; DELETE FROM \"ZAVRA\".\"ALTERACAO_MATERIAIS\""), "");
+    c = statement("the log pruned");
+    EXPECT_EQ(c.ledger, 1);
+    EXPECT_EQ(c.newest, 1);
+    EXPECT_EQ(c.caught, 0);
 }
 
 // What one session read answers another session's statement through the server's files, as long

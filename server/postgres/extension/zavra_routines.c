@@ -73,6 +73,8 @@ PG_MODULE_MAGIC;
  * PL/pgSQL routines' first calls in a new session (compiling them, planning their statements), and
  * a statement asking about one material pays no more for it. Larger files wait for the calls. */
 #define EARLY_FILE_LARGEST ((Size)4 * 1024 * 1024)
+/* A kept table whose materials changed in more than these is read again whole, not caught up. */
+#define CATCH_UP_LARGEST 5000
 /* Tables larger than this are not kept between transactions (the session would hold them idle). */
 #define KEPT_TABLES_BUDGET ((Size)64 * 1024 * 1024)
 
@@ -183,6 +185,9 @@ typedef struct Tables {
     /* Tables looked for in the files before the calls allowed reading them, and those taken so
      * (bits by table). */
     unsigned triedEarly, takenEarly;
+    /* The snapshot the tables held are as of (pg_current_snapshot() as text; NULL: not asked):
+     * the writes a later statement sees that it did not are those to catch up with. */
+    char* seenSnapshot;
     Versions versions;
     Oid reader; /* the role they were read as (another may not see the same rows) */
     materials_hash* materials;
@@ -242,6 +247,7 @@ static struct {
     uint64 newest, ledger, orders, requests; /* times each table was read */
     uint64 kept;       /* statements answered from tables an earlier one read */
     uint64 shared;     /* tables taken from another session's file */
+    uint64 caughtUp;   /* kept tables brought up to date by reading the materials changed */
     Size largest;      /* the most memory the tables took */
 } counts;
 
@@ -472,6 +478,8 @@ static void startTables(StatementKey key) {
 }
 
 static void forgetChanged(unsigned changed);
+static unsigned catchUp(unsigned changed, const Versions* now);
+static void seeSnapshot(void);
 
 /* Whether what was read for `table` (T_NEWEST, T_LEDGER, T_ORDERS with its items, T_REQUESTS)
  * changed, by the bits of changedTables. */
@@ -506,10 +514,16 @@ static bool tablesServe(void) {
             tables.reader == GetUserId() && readVersions(&now))
             changed = changedTables(&tables.versions, &now);
         if (!(changed & (1u << T_WAREHOUSES)) && keepsSome(changed)) {
-            /* what did not change since it was read answers from the first call; the rest is read
-             * again in this statement's snapshot, whose counters the tables now carry */
-            if (changed)
-                forgetChanged(changed);
+            /* what did not change since it was read answers from the first call; the ledger and the
+             * newest balances catch up with the materials changed where the log of them tells them
+             * all; the rest is read again in this statement's snapshot, whose counters the tables
+             * now carry */
+            if (changed) {
+                changed = catchUp(changed, &now);
+                if (changed)
+                    forgetChanged(changed);
+                seeSnapshot();
+            }
             tables.versions = now;
             tables.key = key;
             tables.fromEarlier = true;
@@ -1488,6 +1502,8 @@ static bool readOnce(int table, bool* read, uint64* times, const char* sql, cons
         tables.versioned = true;
         tables.keepable = readVersions(&tables.versions);
         tables.reader = GetUserId();
+        if (tables.keepable)
+            seeSnapshot();
     }
     /* every table kept must have been read as the counter stood, and not with own writes */
     tables.keepable = tables.keepable && !IsParallelWorker() && !TransactionIdIsValid(GetTopTransactionIdIfAny()) &&
@@ -1843,6 +1859,150 @@ Datum zavra_consumo_medio_periodo_mes(PG_FUNCTION_ARGS) {
 
 /* ---- balances --------------------------------------------------------------------------------- */
 
+/* ---- catching up with the writes of the materials ----------------------------------------------
+ * Every statement that writes the ledger or the newest balances leaves a row naming the materials
+ * it changed in ZAVRA.ALTERACAO_MATERIAIS, with its transaction's id. A statement that finds such a
+ * table kept but its count moved asks MATERIAIS_ALTERADOS for the rows of the transactions the
+ * tables' snapshot had not seen committed. Where there are exactly as many as the count moved (no
+ * truncation, no load with the triggers off, no change of a definition, none pruned), they are
+ * every change since, and only those materials' rows are read again (their chains start anew, the
+ * old rows stay unchained in the arrays until the table is read again whole). */
+
+/* The snapshot the tables are as of, from now on: this statement's. */
+static void seeSnapshot(void) {
+    MemoryContext old;
+    char* text = NULL;
+    if (SPI_connect() != SPI_OK_CONNECT)
+        elog(ERROR, "zavra routines: SPI_connect failed");
+    if (SPI_execute("SELECT pg_catalog.pg_current_snapshot()::text", true, 1) == SPI_OK_SELECT && SPI_processed == 1)
+        text = SPI_getvalue(SPI_tuptable->vals[0], SPI_tuptable->tupdesc, 1);
+    old = MemoryContextSwitchTo(tables.context);
+    tables.seenSnapshot = text ? pstrdup(text) : NULL;
+    MemoryContextSwitchTo(old);
+    SPI_finish();
+}
+
+/* The materials changed in `table` since the tables' snapshot, as a numeric[] copied into the
+ * caller's memory; (Datum)0 when the log cannot tell them all, or they are too many. */
+static Datum materialsChanged(int table, int64 writes) {
+    static const Oid argumentTypes[2] = {OIDOID, TEXTOID};
+    List* name = list_make2(makeString(pstrdup("ZAVRA")), makeString(pstrdup("MATERIAIS_ALTERADOS")));
+    const Oid function = LookupFuncName(name, 2, argumentTypes, true);
+    Oid types[2] = {OIDOID, TEXTOID};
+    Datum values[2];
+    Datum answer = (Datum)0;
+    bool isNull;
+    if (!OidIsValid(function) || pg_proc_aclcheck(function, GetUserId(), ACL_EXECUTE) != ACLCHECK_OK)
+        return (Datum)0;
+    values[0] = ObjectIdGetDatum(tables.versions.oids[table]);
+    values[1] = CStringGetTextDatum(tables.seenSnapshot);
+    if (SPI_connect() != SPI_OK_CONNECT)
+        elog(ERROR, "zavra routines: SPI_connect failed");
+    if (SPI_execute_with_args("SELECT escritas, tudo, materiais, cardinality(materiais) FROM \"ZAVRA\".\"MATERIAIS_ALTERADOS\"($1, $2)",
+                              2, types, values, NULL, true, 1) == SPI_OK_SELECT &&
+        SPI_processed == 1) {
+        HeapTuple row = SPI_tuptable->vals[0];
+        TupleDesc desc = SPI_tuptable->tupdesc;
+        const int64 statements = DatumGetInt64(SPI_getbinval(row, desc, 1, &isNull));
+        const bool all = DatumGetBool(SPI_getbinval(row, desc, 2, &isNull));
+        const Datum materials = SPI_getbinval(row, desc, 3, &isNull);
+        const bool none = isNull;
+        const int32 count = DatumGetInt32(SPI_getbinval(row, desc, 4, &isNull));
+        if (statements == writes && !all && !none && count <= CATCH_UP_LARGEST)
+            answer = SPI_datumTransfer(materials, false, -1);
+    }
+    SPI_finish();
+    return answer;
+}
+
+static void addLedgerRow(const ReadRow* row);
+static void addNewestRow(const ReadRow* row);
+
+/* Reads again the rows of `table` (T_LEDGER or T_NEWEST, held) of the materials of `materials`
+ * (numeric[]), their chains started anew. */
+static void readMaterials(int table, Datum materials) {
+    Datum* codes;
+    bool* nulls;
+    int n;
+    Oid types[2] = {NUMERICARRAYOID, TIMESTAMPOID};
+    Datum values[2];
+    SPIPlanPtr plan;
+    SPIExecuteOptions options;
+    RowReceiver receiver;
+    const Chain none = {-1, -1};
+    deconstruct_array(DatumGetArrayTypeP(materials), NUMERICOID, -1, false, TYPALIGN_INT, &codes, &nulls, &n);
+    for (int i = 0; i < n; ++i) {
+        MaterialEntry* m = nulls[i] ? NULL : material(codes[i], false);
+        if (m && table == T_LEDGER)
+            m->ledger = none;
+        else if (m)
+            m->newest = none;
+    }
+    tables.readingInto = tables.rowsOf[table];
+    tables.keptBlock = NULL;
+    tables.keptFree = tables.keptBlockSize = 0;
+    tables.readingTable = table;
+    tables.reading = true;
+    memset(tables.lastKept, 0, sizeof(tables.lastKept));
+    values[0] = materials;
+    values[1] = TimestampGetDatum(tables.ledgerFrom);
+    if (SPI_connect() != SPI_OK_CONNECT)
+        elog(ERROR, "zavra routines: SPI_connect failed");
+    plan = SPI_prepare(table == T_LEDGER
+                           ? "SELECT \"CODIGO_MATERIAL\", \"DATA_SALDO\"::timestamp, \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_ENTRADA\","
+                             " \"QUANTIDADE_SAIDA\" FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\""
+                             " WHERE \"CODIGO_MATERIAL\" = ANY ($1) AND \"DATA_SALDO\" >= $2"
+                           : "SELECT \"CODIGO_MATERIAL\", \"CODIGO_ALMOXARIFADO\", \"DATA_SALDO\"::timestamp, \"SALDO\", \"CUSTO_MEDIO\""
+                             " FROM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\" WHERE \"CODIGO_MATERIAL\" = ANY ($1)",
+                       table == T_LEDGER ? 2 : 1, types);
+    if (!plan)
+        elog(ERROR, "zavra routines: %s", SPI_result_code_string(SPI_result));
+    memset(&options, 0, sizeof(options));
+    options.params = makeParamList(table == T_LEDGER ? 2 : 1);
+    for (int i = 0; i < options.params->numParams; ++i) {
+        options.params->params[i].value = values[i];
+        options.params->params[i].isnull = false;
+        options.params->params[i].pflags = PARAM_FLAG_CONST;
+        options.params->params[i].ptype = types[i];
+    }
+    options.read_only = true;
+    memset(&receiver, 0, sizeof(receiver));
+    receiver.receiver.receiveSlot = receiveRow;
+    receiver.receiver.rStartup = startRows;
+    receiver.receiver.rShutdown = endRows;
+    receiver.receiver.rDestroy = endRows;
+    receiver.receiver.mydest = DestNone;
+    receiver.add = table == T_LEDGER ? addLedgerRow : addNewestRow;
+    options.dest = &receiver.receiver;
+    if (SPI_execute_plan_extended(plan, &options) < 0)
+        elog(ERROR, "zavra routines: the query of the materials changed failed");
+    SPI_finish();
+    tables.reading = false;
+}
+
+/* Brings the kept ledger and newest balances whose counts moved (bits of changedTables) up to date
+ * where the log of changed materials tells every change since their snapshot; the bits of the
+ * tables still to read again. */
+static unsigned catchUp(unsigned changed, const Versions* now) {
+    static const int caught[] = {T_LEDGER, T_NEWEST};
+    if (!tables.seenSnapshot || !now->perTable || !tables.versions.perTable)
+        return changed;
+    for (int k = 0; k < 2; ++k) {
+        const int t = caught[k];
+        const bool held = t == T_LEDGER ? tables.ledgerRead : tables.newestRead;
+        Datum materials;
+        if (!held || !(changed & (1u << t)) || now->oids[t] != tables.versions.oids[t] || now->of[t] <= tables.versions.of[t])
+            continue;
+        materials = materialsChanged(t, now->of[t] - tables.versions.of[t]);
+        if (!materials)
+            continue;
+        readMaterials(t, materials);
+        changed &= ~(1u << t);
+        ++counts.caughtUp;
+    }
+    return changed;
+}
+
 /* True when the newest rows are held (reading them when the statement has called often enough). */
 static bool newestRows(void) {
     return tablesServe() &&
@@ -2068,8 +2228,9 @@ Datum zavra_routine_counts(PG_FUNCTION_ARGS) {
     char text[256];
     snprintf(text, sizeof(text),
              "instrucoes=" UINT64_FORMAT " respondidas=" UINT64_FORMAT " repassadas=" UINT64_FORMAT " saldos=" UINT64_FORMAT
-             " razao=" UINT64_FORMAT " ordens=" UINT64_FORMAT " solicitacoes=" UINT64_FORMAT " mantidas=" UINT64_FORMAT " memoria=%zu compartilhadas=" UINT64_FORMAT,
+             " razao=" UINT64_FORMAT " ordens=" UINT64_FORMAT " solicitacoes=" UINT64_FORMAT " mantidas=" UINT64_FORMAT " memoria=%zu compartilhadas=" UINT64_FORMAT
+             " alcancadas=" UINT64_FORMAT,
              counts.statements, counts.answered, counts.delegated, counts.newest, counts.ledger, counts.orders,
-             counts.requests, counts.kept, counts.largest, counts.shared);
+             counts.requests, counts.kept, counts.largest, counts.shared, counts.caughtUp);
     PG_RETURN_TEXT_P(cstring_to_text(text));
 }
