@@ -835,8 +835,9 @@ END $$;
 -- @MATERIAL-LOG-BEGIN (zavra-db check adds this part to a server installed without it)
 -- ---- the materials each write of the ledger and the newest balances changed --------------------
 -- Every statement that writes CONTA_CORRENTE_ESTOQUE or ULTIMO_SALDO_ESTOQUE adds a row naming the
--- materials it changed (NULL: a truncation, every material), by statement-level triggers, one per
--- event as the counter's trigger fires (enabled ALWAYS like it), with the writing transaction's id.
+-- materials it changed (NULL: every material, for a truncation or more than 5000 rows), by
+-- statement-level triggers, one per event as the counter's trigger fires (enabled ALWAYS like it),
+-- with the writing transaction's id.
 -- A reader that kept a table as one snapshot saw it asks MATERIAIS_ALTERADOS for the rows the
 -- writers added since: the statements whose transaction that snapshot did not see committed. Where
 -- there are as many as the counter's count of the table moved, they are every change since, and
@@ -857,17 +858,24 @@ DECLARE
   materiais numeric[];
   n bigint;
 BEGIN
+  -- a statement of more than 5000 rows (a load) names no material, as a truncation: every one
   IF TG_OP = 'INSERT' THEN
-    SELECT coalesce(array_agg(DISTINCT "CODIGO_MATERIAL"), '{}') INTO materiais FROM novas;
+    SELECT CASE WHEN count(*) <= 5000 THEN coalesce(array_agg(DISTINCT "CODIGO_MATERIAL"), '{}') END
+      INTO materiais FROM novas;
   ELSIF TG_OP = 'UPDATE' THEN
-    SELECT coalesce(array_agg(DISTINCT m), '{}') INTO materiais
+    SELECT CASE WHEN count(*) <= 10000 THEN coalesce(array_agg(DISTINCT m), '{}') END INTO materiais
       FROM (SELECT "CODIGO_MATERIAL" FROM antigas UNION ALL SELECT "CODIGO_MATERIAL" FROM novas) r(m);
   ELSIF TG_OP = 'DELETE' THEN
-    SELECT coalesce(array_agg(DISTINCT "CODIGO_MATERIAL"), '{}') INTO materiais FROM antigas;
-  END IF; -- TRUNCATE: NULL, every material
+    SELECT CASE WHEN count(*) <= 5000 THEN coalesce(array_agg(DISTINCT "CODIGO_MATERIAL"), '{}') END
+      INTO materiais FROM antigas;
+  END IF;
   INSERT INTO "ZAVRA"."ALTERACAO_MATERIAIS" ("TABELA", "MATERIAIS") VALUES (TG_RELID, materiais) RETURNING "ID" INTO n;
   IF n % 1000 = 0 AND pg_try_advisory_xact_lock(hashtext('zavra-alteracao-materiais')) THEN
-    DELETE FROM "ZAVRA"."ALTERACAO_MATERIAIS" WHERE "QUANDO" < now() - interval '1 hour';
+    BEGIN -- (a writer whose snapshot cannot delete them leaves it to the next)
+      DELETE FROM "ZAVRA"."ALTERACAO_MATERIAIS" WHERE "QUANDO" < now() - interval '1 hour';
+    EXCEPTION WHEN serialization_failure OR lock_not_available OR deadlock_detected THEN
+      NULL;
+    END;
   END IF;
   RETURN NULL;
 END

@@ -558,6 +558,26 @@ TEST_F(CompiledRoutines, KeptTablesCatchUpWithTheMaterialsOtherSessionsWrote) {
     // a definition for every table, the ALTER TABLEs made their count move more: read whole)
     EXPECT_EQ(c.caught + c.newest, 1);
 
+    // A reload the counter missed (the ledger's triggers off, on a server without the event
+    // triggers, by a login that may not write the counter) gives the ledger new storage: the next
+    // counted write reads it whole, not only its own material.
+    ASSERT_EQ(run(other, "DROP EVENT TRIGGER IF EXISTS \"ZAVRA_ALTERACAO_DADOS\";"
+                         " DROP EVENT TRIGGER IF EXISTS \"ZAVRA_ALTERACAO_DADOS_DROP\""),
+              "");
+    statement("the event triggers dropped");
+    ASSERT_EQ(run(other, "BEGIN; ALTER TABLE \"CONTA_CORRENTE_ESTOQUE\" DISABLE TRIGGER USER;"
+                         " CREATE TEMP TABLE antes AS SELECT * FROM \"CONTA_CORRENTE_ESTOQUE\";"
+                         " TRUNCATE \"CONTA_CORRENTE_ESTOQUE\";"
+                         " INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" SELECT * FROM antes;"
+                         " UPDATE \"CONTA_CORRENTE_ESTOQUE\" SET \"QUANTIDADE_SAIDA\" = \"QUANTIDADE_SAIDA\" + 6"
+                         " WHERE \"CODIGO_MATERIAL\" = " + nth(10) + ";"
+                         " ALTER TABLE \"CONTA_CORRENTE_ESTOQUE\" ENABLE TRIGGER USER; COMMIT"),
+              "");
+    ASSERT_EQ(run(other, pg::kInstallChangeCounterTriggers), "");
+    ASSERT_EQ(run(other, added(nth(11), "2024-06-14 11:30:00")), "");
+    c = statement("a reload the counter missed, then a counted write");
+    EXPECT_EQ(c.ledger, 1);
+
     // Rows pruned from the log: the tables are read whole.
     ASSERT_EQ(run(other, added(nth(9), "2024-06-14 12:00:00") + "; DELETE FROM \"ZAVRA\".\"ALTERACAO_MATERIAIS\""), "");
     c = statement("the log pruned");

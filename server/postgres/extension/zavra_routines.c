@@ -186,8 +186,10 @@ typedef struct Tables {
      * (bits by table). */
     unsigned triedEarly, takenEarly;
     /* The snapshot the tables held are as of (pg_current_snapshot() as text; NULL: not asked):
-     * the writes a later statement sees that it did not are those to catch up with. */
+     * the writes a later statement sees that it did not are those to catch up with; and the
+     * storage of the ledger and the newest balances then (a load the counter missed gives new). */
     char* seenSnapshot;
+    Oid seenStorage[TABLE_COUNT];
     Versions versions;
     Oid reader; /* the role they were read as (another may not see the same rows) */
     materials_hash* materials;
@@ -518,13 +520,15 @@ static bool tablesServe(void) {
              * newest balances catch up with the materials changed where the log of them tells them
              * all; the rest is read again in this statement's snapshot, whose counters the tables
              * now carry */
-            if (changed) {
+            const bool moved = changed != 0;
+            if (moved) {
                 changed = catchUp(changed, &now);
                 if (changed)
                     forgetChanged(changed);
-                seeSnapshot();
             }
             tables.versions = now;
+            if (moved)
+                seeSnapshot();
             tables.key = key;
             tables.fromEarlier = true;
             tables.calls = 0;
@@ -1869,9 +1873,13 @@ Datum zavra_consumo_medio_periodo_mes(PG_FUNCTION_ARGS) {
  * old rows stay unchained in the arrays until the table is read again whole). */
 
 /* The snapshot the tables are as of, from now on: this statement's. */
+static Oid storageOf(Oid table);
+
 static void seeSnapshot(void) {
     MemoryContext old;
     char* text = NULL;
+    tables.seenStorage[T_LEDGER] = storageOf(tables.versions.oids[T_LEDGER]);
+    tables.seenStorage[T_NEWEST] = storageOf(tables.versions.oids[T_NEWEST]);
     if (SPI_connect() != SPI_OK_CONNECT)
         elog(ERROR, "zavra routines: SPI_connect failed");
     if (SPI_execute("SELECT pg_catalog.pg_current_snapshot()::text", true, 1) == SPI_OK_SELECT && SPI_processed == 1)
@@ -1892,7 +1900,8 @@ static Datum materialsChanged(int table, int64 writes) {
     Datum values[2];
     Datum answer = (Datum)0;
     bool isNull;
-    if (!OidIsValid(function) || pg_proc_aclcheck(function, GetUserId(), ACL_EXECUTE) != ACLCHECK_OK)
+    if (!OidIsValid(function) || pg_proc_aclcheck(function, GetUserId(), ACL_EXECUTE) != ACLCHECK_OK ||
+        pg_namespace_aclcheck(get_func_namespace(function), GetUserId(), ACL_USAGE) != ACLCHECK_OK)
         return (Datum)0;
     values[0] = ObjectIdGetDatum(tables.versions.oids[table]);
     values[1] = CStringGetTextDatum(tables.seenSnapshot);
@@ -1991,7 +2000,8 @@ static unsigned catchUp(unsigned changed, const Versions* now) {
         const int t = caught[k];
         const bool held = t == T_LEDGER ? tables.ledgerRead : tables.newestRead;
         Datum materials;
-        if (!held || !(changed & (1u << t)) || now->oids[t] != tables.versions.oids[t] || now->of[t] <= tables.versions.of[t])
+        if (!held || !(changed & (1u << t)) || now->oids[t] != tables.versions.oids[t] || now->of[t] <= tables.versions.of[t] ||
+            !OidIsValid(tables.seenStorage[t]) || storageOf(now->oids[t]) != tables.seenStorage[t])
             continue;
         materials = materialsChanged(t, now->of[t] - tables.versions.of[t]);
         if (!materials)
