@@ -404,7 +404,8 @@ TEST_F(CompiledRoutines, OnlyTheTablesAChangeTouchedAreReadAgain) {
                          " \"QUANTIDADE_SAIDA\", \"SALDO\", \"CUSTO_MEDIO\") SELECT max(\"CODIGO_MATERIAL\"), '2024-06-14 10:00:00', 12, 3, 1, 2"
                          " FROM \"MATERIAL\"",
          0, 0, 0, 2, true, true}, // the ledger and the newest balances: the row's material
-        {"a warehouse", "UPDATE \"ALMOXARIFADO\" SET \"NOME\" = \"NOME\" WHERE false", 1, 1, 1, 0, false, false},
+        // (the ledger and the newest balances from the files read before the ledger row, caught up)
+        {"a warehouse", "UPDATE \"ALMOXARIFADO\" SET \"NOME\" = \"NOME\" WHERE false", 1, 1, 1, 2, false, false},
         {"nothing of theirs", "DELETE FROM \"ZAVRA\".\"ERRO_MENSAGEM\" WHERE false", 0, 0, 0, 0, true, false},
     };
     total(connection, all);
@@ -599,10 +600,12 @@ TEST_F(CompiledRoutines, AnotherSessionTakesTheTablesFromTheServersFilesWhileThe
             EXPECT_EQ(d.count, 0) << step << ": " << r << ": " << d.first;
         }
     };
-    // A new session runs the statement: how many tables it took from files, how many calls it
-    // passed on to the PL/pgSQL routines, and its total.
+    // A new session runs the statement: how many tables it took from files, how many of them it
+    // caught up with the materials written since, how many calls it passed on to the PL/pgSQL
+    // routines, and its total.
     struct Session {
         long long shared;
+        long long caught;
         long long passed;
         std::string total;
     };
@@ -612,7 +615,8 @@ TEST_F(CompiledRoutines, AnotherSessionTakesTheTablesFromTheServersFilesWhileThe
             EXPECT_EQ(run(c, before), "") << before;
         }
         const std::string sum = total(c, all);
-        return std::make_pair(c, Session{routineCount(c, "compartilhadas"), routineCount(c, "repassadas"), sum});
+        return std::make_pair(c, Session{routineCount(c, "compartilhadas"), routineCount(c, "alcancadas"),
+                                         routineCount(c, "repassadas"), sum});
     };
 
     const std::string first = total(connection, all);
@@ -623,19 +627,21 @@ TEST_F(CompiledRoutines, AnotherSessionTakesTheTablesFromTheServersFilesWhileThe
     EXPECT_EQ(taken.total, first);
     same(second, "from the files");
 
-    // Another session's committed ledger row: the ledger and the newest balances are read, the
-    // orders and the requests still come from the files.
+    // Another session's committed ledger row: every table still comes from the files, the ledger
+    // and the newest balances caught up with the row's material from the snapshot their files
+    // were read in.
     const std::string last = "(SELECT max(\"CODIGO_MATERIAL\") FROM \"MATERIAL\")";
     ASSERT_EQ(run(second, "INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\","
                           " \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_SAIDA\", \"SALDO\", \"CUSTO_MEDIO\")"
                           " SELECT " + last + ", '2024-06-14 11:00:00', 12, 26, 0, 2"),
               "");
     auto [third, afterWrite] = newSession();
-    EXPECT_EQ(afterWrite.shared, 2);
-    EXPECT_GT(afterWrite.passed, 0) << "the first calls of the routines whose tables changed";
+    EXPECT_EQ(afterWrite.shared, 4);
+    EXPECT_EQ(afterWrite.caught, 2);
+    EXPECT_EQ(afterWrite.passed, 0);
     EXPECT_NE(afterWrite.total, first) << "the write shows";
     same(third, "after a ledger write");
-    EXPECT_EQ(newSession().second.shared, 4) << "the files the third session wrote";
+    EXPECT_EQ(newSession().second.caught, 2) << "(a table caught up is not written to a file)";
 
     // A session whose first tables are the orders' (no warehouses read yet) still finds every
     // warehouse registered when its balances and consumption come from the files after them.
@@ -681,14 +687,17 @@ TEST_F(CompiledRoutines, AnotherSessionTakesTheTablesFromTheServersFilesWhileThe
     EXPECT_EQ(newSession("BEGIN ISOLATION LEVEL SERIALIZABLE").second.shared, 0);
 
     // A snapshot older than another session's write and than the files written after it reads
-    // the tables as its snapshot has them.
+    // the tables as its snapshot has them (the log of changed materials emptied, so that the
+    // newer session reads the ledger and the newest balances whole and writes their files).
     pg_conn* older = database->connect();
     ASSERT_EQ(run(older, "BEGIN ISOLATION LEVEL REPEATABLE READ; SELECT 1"), "");
     ASSERT_EQ(run(second, "INSERT INTO \"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\","
                           " \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_SAIDA\", \"SALDO\", \"CUSTO_MEDIO\")"
                           " SELECT " + last + ", '2024-06-14 12:00:00', 12, 13, 0, 2"),
               "");
+    ASSERT_EQ(run(connection, "DELETE FROM \"ZAVRA\".\"ALTERACAO_MATERIAIS\""), "");
     const auto [newer, newest] = newSession();
+    EXPECT_EQ(newest.caught, 0);
     EXPECT_NE(newest.total, afterWrite.total);
     EXPECT_EQ(total(older, all), afterWrite.total);
     EXPECT_EQ(routineCount(older, "compartilhadas"), 2) << "the orders and requests, not the ledger";

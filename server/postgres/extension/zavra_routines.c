@@ -861,7 +861,7 @@ static void endRows(DestReceiver* self) {}
  * the file is written only once the write-ahead log holds every commit its snapshot saw (a crash
  * cannot take back a change the file holds). */
 
-#define SHARED_MAGIC "ZAVRA-T2"
+#define SHARED_MAGIC "ZAVRA-T3"
 
 typedef struct SharedHeader {
     char magic[8];
@@ -874,6 +874,9 @@ typedef struct SharedHeader {
     int64 of[2];
     bool bounded;
     Timestamp bound; /* the query's $1 */
+    /* the snapshot the rows are as of (pg_current_snapshot() as text; empty: not known), from
+     * which a later one catches up with the materials written since (not part of the rows' name) */
+    char seen[512];
 } SharedHeader;
 
 /* The end of a file: its sections' sizes, and the CRC-32C of every byte before the CRC (its
@@ -1014,6 +1017,8 @@ static bool sharedHeader(int table, const char* sql, const Timestamp* bound, Sha
         }
     h->bounded = bound != NULL;
     h->bound = bound ? *bound : 0;
+    if (tables.seenSnapshot && strlen(tables.seenSnapshot) < sizeof(h->seen))
+        strcpy(h->seen, tables.seenSnapshot);
     return true;
 }
 
@@ -1024,6 +1029,17 @@ static bool sameRows(const SharedHeader* a, const SharedHeader* b) {
            a->counterFile == b->counterFile && a->oids[0] == b->oids[0] && a->oids[1] == b->oids[1] &&
            a->files[0] == b->files[0] && a->files[1] == b->files[1] && a->of[0] == b->of[0] && a->of[1] == b->of[1] &&
            a->bounded == b->bounded && a->bound == b->bound;
+}
+
+/* Whether a file's header `f` names the rows of an earlier snapshot of the same table and storage
+ * than `h`, from which the ledger or the newest balances may catch up (its snapshot known). */
+static bool olderRows(const SharedHeader* f, const SharedHeader* h, int table) {
+    SharedHeader same = *f;
+    if ((table != T_LEDGER && table != T_NEWEST) || f->seen[0] == '\0' || memchr(f->seen, '\0', sizeof(f->seen)) == NULL ||
+        f->of[0] <= 0 || f->of[0] >= h->of[0] || OidIsValid(h->oids[1]))
+        return false;
+    same.of[0] = h->of[0];
+    return sameRows(&same, h);
 }
 
 /* Whether the file in place holds these rows or newer ones of the same storage (a session that
@@ -1387,9 +1403,10 @@ static void roomForMaterials(int32 more);
 static MaterialEntry* materialHashed(Datum code, uint32 hash, char** codes);
 
 /* Takes `table` from the file another statement wrote when it carries the header `h` this
- * statement would write and is no larger than `largest`; false (nothing taken) when there is none
- * that fits. */
-static bool loadShared(int table, const SharedHeader* h, Size largest) {
+ * statement would write, or that of an earlier snapshot to catch up from (olderRows), and is no
+ * larger than `largest`; false (nothing taken) when there is none that fits. The file's header in
+ * `found`. */
+static bool loadShared(int table, const SharedHeader* h, Size largest, SharedHeader* found) {
     const RowsLayout l = rowsLayout(table);
     char path[MAXPGPATH];
     char* file;
@@ -1405,7 +1422,8 @@ static bool loadShared(int table, const SharedHeader* h, Size largest) {
         return false;
     memcpy(&f, file, sizeof(f));
     memcpy(&end, file + size - sizeof(end), sizeof(end));
-    ok = sameRows(&f, h);
+    *found = f;
+    ok = sameRows(&f, h) || olderRows(&f, h, table);
     if (ok && !sharedFileSound(file, size, &end, &l, &at)) {
         ok = false;
         unlink(path); /* damaged: the session writes it again once it has read the table */
@@ -1462,8 +1480,6 @@ static bool loadShared(int table, const SharedHeader* h, Size largest) {
         munmap(file, size);
     }
     PG_END_TRY();
-    if (ok)
-        ++counts.shared;
     return ok;
 }
 
@@ -1477,6 +1493,7 @@ static void finishRead(bool* read, uint64* times) {
 }
 
 static void readWarehouses(void);
+static bool caughtUpFromFile(int table, const SharedHeader* found, const SharedHeader* now);
 
 /* Reads `table` once for the statement (and the warehouses with it when `withWarehouses`): takes
  * it from another session's file where one fits, or runs the query (with the instant `bound` as $1
@@ -1490,7 +1507,7 @@ static bool readOnce(int table, bool* read, uint64* times, const char* sql, cons
     SPIPlanPtr plan;
     SPIExecuteOptions options;
     RowReceiver receiver;
-    SharedHeader header;
+    SharedHeader header, found;
     bool shared;
     const bool early = table != T_WAREHOUSES && !mayRead();
     if (*read)
@@ -1526,14 +1543,21 @@ static bool readOnce(int table, bool* read, uint64* times, const char* sql, cons
     tables.reading = true;
     memset(tables.lastKept, 0, sizeof(tables.lastKept));
     shared = sharedHeader(table, sql, bound, &header);
-    if (shared && loadShared(table, &header, early ? EARLY_FILE_LARGEST : (Size)PG_INT64_MAX)) {
-        finishRead(read, times);
-        if (early) {
-            tables.takenEarly |= 1u << table;
-            if (withWarehouses)
-                readWarehouses();
+    if (shared && loadShared(table, &header, early ? EARLY_FILE_LARGEST : (Size)PG_INT64_MAX, &found)) {
+        if (caughtUpFromFile(table, &found, &header)) {
+            ++counts.shared;
+            finishRead(read, times);
+            if (early) {
+                tables.takenEarly |= 1u << table;
+                if (withWarehouses)
+                    readWarehouses();
+            }
+            return true;
         }
-        return true;
+        /* the file's rows are older than the log still tells of: given back, the table is read */
+        forgetChanged(1u << table);
+        tables.blockCount[table] = 0;
+        memset(tables.lastKept, 0, sizeof(tables.lastKept));
     }
     if (early) {
         tables.reading = false;
@@ -1890,9 +1914,10 @@ static void seeSnapshot(void) {
     SPI_finish();
 }
 
-/* The materials changed in `table` since the tables' snapshot, as a numeric[] copied into the
- * caller's memory; (Datum)0 when the log cannot tell them all, or they are too many. */
-static Datum materialsChanged(int table, int64 writes) {
+/* The materials changed in `table` since the snapshot `seen` (as text), as a numeric[] copied into
+ * the caller's memory; (Datum)0 when the log cannot tell them all (its rows are not `writes`), or
+ * they are too many. */
+static Datum materialsChanged(int table, const char* seen, int64 writes) {
     static const Oid argumentTypes[2] = {OIDOID, TEXTOID};
     List* name = list_make2(makeString(pstrdup("ZAVRA")), makeString(pstrdup("MATERIAIS_ALTERADOS")));
     const Oid function = LookupFuncName(name, 2, argumentTypes, true);
@@ -1904,7 +1929,7 @@ static Datum materialsChanged(int table, int64 writes) {
         pg_namespace_aclcheck(get_func_namespace(function), GetUserId(), ACL_USAGE) != ACLCHECK_OK)
         return (Datum)0;
     values[0] = ObjectIdGetDatum(tables.versions.oids[table]);
-    values[1] = CStringGetTextDatum(tables.seenSnapshot);
+    values[1] = CStringGetTextDatum(seen);
     if (SPI_connect() != SPI_OK_CONNECT)
         elog(ERROR, "zavra routines: SPI_connect failed");
     if (SPI_execute_with_args("SELECT escritas, tudo, materiais, cardinality(materiais) FROM \"ZAVRA\".\"MATERIAIS_ALTERADOS\"($1, $2)",
@@ -1989,6 +2014,21 @@ static void readMaterials(int table, Datum materials) {
     tables.reading = false;
 }
 
+/* Whether the rows just taken from a file (header `found`) are those of the statement (header
+ * `now`): the same, or an earlier snapshot's brought up to date with the materials written since,
+ * where the log tells them all. */
+static bool caughtUpFromFile(int table, const SharedHeader* found, const SharedHeader* now) {
+    Datum materials;
+    if (found->of[0] == now->of[0])
+        return true;
+    materials = materialsChanged(table, found->seen, now->of[0] - found->of[0]);
+    if (!materials)
+        return false;
+    readMaterials(table, materials);
+    ++counts.caughtUp;
+    return true;
+}
+
 /* Brings the kept ledger and newest balances whose counts moved (bits of changedTables) up to date
  * where the log of changed materials tells every change since their snapshot; the bits of the
  * tables still to read again. */
@@ -2003,7 +2043,7 @@ static unsigned catchUp(unsigned changed, const Versions* now) {
         if (!held || !(changed & (1u << t)) || now->oids[t] != tables.versions.oids[t] || now->of[t] <= tables.versions.of[t] ||
             !OidIsValid(tables.seenStorage[t]) || storageOf(now->oids[t]) != tables.seenStorage[t])
             continue;
-        materials = materialsChanged(t, now->of[t] - tables.versions.of[t]);
+        materials = materialsChanged(t, tables.seenSnapshot, now->of[t] - tables.versions.of[t]);
         if (!materials)
             continue;
         readMaterials(t, materials);
