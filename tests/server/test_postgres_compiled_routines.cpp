@@ -698,6 +698,7 @@ TEST_F(CompiledRoutines, AnotherSessionTakesTheTablesFromTheServersFilesWhileThe
     ASSERT_EQ(run(connection, "DELETE FROM \"ZAVRA\".\"ALTERACAO_MATERIAIS\""), "");
     const auto [newer, newest] = newSession();
     EXPECT_EQ(newest.caught, 0);
+    same(newer, "after the log was emptied");
     EXPECT_NE(newest.total, afterWrite.total);
     EXPECT_EQ(total(older, all), afterWrite.total);
     EXPECT_EQ(routineCount(older, "compartilhadas"), 2) << "the orders and requests, not the ledger";

@@ -526,6 +526,8 @@ static bool tablesServe(void) {
                 if (changed)
                     forgetChanged(changed);
             }
+            if (moved) /* (not as of these counts until seeSnapshot has answered) */
+                tables.seenSnapshot = NULL;
             tables.versions = now;
             if (moved)
                 seeSnapshot();
