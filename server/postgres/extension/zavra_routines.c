@@ -1497,6 +1497,41 @@ static void finishRead(bool* read, uint64* times) {
 static void readWarehouses(void);
 static bool caughtUpFromFile(int table, const SharedHeader* found, const SharedHeader* now);
 
+/* Runs a query of rows through SPI in the statement's snapshot (never in parallel), its `n`
+ * parameters of `types` given `values`, and hands each row to `add` as the executor makes it. */
+static void queryRows(const char* sql, int n, Oid* types, const Datum* values, void (*add)(const ReadRow*)) {
+    SPIPlanPtr plan;
+    SPIExecuteOptions options;
+    RowReceiver receiver;
+    if (SPI_connect() != SPI_OK_CONNECT)
+        elog(ERROR, "zavra routines: SPI_connect failed");
+    plan = SPI_prepare_cursor(sql, n, types, 0);
+    if (!plan)
+        elog(ERROR, "zavra routines: %s", SPI_result_code_string(SPI_result));
+    memset(&options, 0, sizeof(options));
+    if (n > 0) {
+        options.params = makeParamList(n);
+        for (int i = 0; i < n; ++i) {
+            options.params->params[i].value = values[i];
+            options.params->params[i].isnull = false;
+            options.params->params[i].pflags = PARAM_FLAG_CONST;
+            options.params->params[i].ptype = types[i];
+        }
+    }
+    options.read_only = true;
+    memset(&receiver, 0, sizeof(receiver));
+    receiver.receiver.receiveSlot = receiveRow;
+    receiver.receiver.rStartup = startRows;
+    receiver.receiver.rShutdown = endRows;
+    receiver.receiver.rDestroy = endRows;
+    receiver.receiver.mydest = DestNone;
+    receiver.add = add;
+    options.dest = &receiver.receiver;
+    if (SPI_execute_plan_extended(plan, &options) < 0)
+        elog(ERROR, "zavra routines: the query of a table failed");
+    SPI_finish();
+}
+
 /* Reads `table` once for the statement (and the warehouses with it when `withWarehouses`): takes
  * it from another session's file where one fits, or runs the query (with the instant `bound` as $1
  * when given; never in parallel: were the routines called in a parallel worker, it reads its own),
@@ -1506,9 +1541,7 @@ static bool caughtUpFromFile(int table, const SharedHeader* found, const SharedH
 static bool readOnce(int table, bool* read, uint64* times, const char* sql, const Timestamp* bound,
                      void (*add)(const ReadRow*), bool withWarehouses) {
     Oid types[1] = {TIMESTAMPOID};
-    SPIPlanPtr plan;
-    SPIExecuteOptions options;
-    RowReceiver receiver;
+    Datum bounds[1] = {(Datum)0};
     SharedHeader header, found;
     bool shared;
     const bool early = table != T_WAREHOUSES && !mayRead();
@@ -1565,31 +1598,9 @@ static bool readOnce(int table, bool* read, uint64* times, const char* sql, cons
         tables.reading = false;
         return false;
     }
-    if (SPI_connect() != SPI_OK_CONNECT)
-        elog(ERROR, "zavra routines: SPI_connect failed");
-    plan = SPI_prepare_cursor(sql, bound ? 1 : 0, types, 0);
-    if (!plan)
-        elog(ERROR, "zavra routines: %s", SPI_result_code_string(SPI_result));
-    memset(&options, 0, sizeof(options));
-    if (bound) {
-        options.params = makeParamList(1);
-        options.params->params[0].value = TimestampGetDatum(*bound);
-        options.params->params[0].isnull = false;
-        options.params->params[0].pflags = PARAM_FLAG_CONST;
-        options.params->params[0].ptype = TIMESTAMPOID;
-    }
-    options.read_only = true;
-    memset(&receiver, 0, sizeof(receiver));
-    receiver.receiver.receiveSlot = receiveRow;
-    receiver.receiver.rStartup = startRows;
-    receiver.receiver.rShutdown = endRows;
-    receiver.receiver.rDestroy = endRows;
-    receiver.receiver.mydest = DestNone;
-    receiver.add = add;
-    options.dest = &receiver.receiver;
-    if (SPI_execute_plan_extended(plan, &options) < 0)
-        elog(ERROR, "zavra routines: the query of a table failed");
-    SPI_finish();
+    if (bound)
+        bounds[0] = TimestampGetDatum(*bound);
+    queryRows(sql, bound ? 1 : 0, types, bounds, add);
     if (shared)
         writeShared(table, &header);
     finishRead(read, times);
@@ -1962,9 +1973,6 @@ static void readMaterials(int table, Datum materials) {
     int n;
     Oid types[2] = {NUMERICARRAYOID, TIMESTAMPOID};
     Datum values[2];
-    SPIPlanPtr plan;
-    SPIExecuteOptions options;
-    RowReceiver receiver;
     const Chain none = {-1, -1};
     deconstruct_array(DatumGetArrayTypeP(materials), NUMERICOID, -1, false, TYPALIGN_INT, &codes, &nulls, &n);
     for (int i = 0; i < n; ++i) {
@@ -1982,37 +1990,13 @@ static void readMaterials(int table, Datum materials) {
     memset(tables.lastKept, 0, sizeof(tables.lastKept));
     values[0] = materials;
     values[1] = TimestampGetDatum(tables.ledgerFrom);
-    if (SPI_connect() != SPI_OK_CONNECT)
-        elog(ERROR, "zavra routines: SPI_connect failed");
-    plan = SPI_prepare(table == T_LEDGER
-                           ? "SELECT \"CODIGO_MATERIAL\", \"DATA_SALDO\"::timestamp, \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_ENTRADA\","
-                             " \"QUANTIDADE_SAIDA\" FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\""
-                             " WHERE \"CODIGO_MATERIAL\" = ANY ($1) AND \"DATA_SALDO\" >= $2"
-                           : "SELECT \"CODIGO_MATERIAL\", \"CODIGO_ALMOXARIFADO\", \"DATA_SALDO\"::timestamp, \"SALDO\", \"CUSTO_MEDIO\""
-                             " FROM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\" WHERE \"CODIGO_MATERIAL\" = ANY ($1)",
-                       table == T_LEDGER ? 2 : 1, types);
-    if (!plan)
-        elog(ERROR, "zavra routines: %s", SPI_result_code_string(SPI_result));
-    memset(&options, 0, sizeof(options));
-    options.params = makeParamList(table == T_LEDGER ? 2 : 1);
-    for (int i = 0; i < options.params->numParams; ++i) {
-        options.params->params[i].value = values[i];
-        options.params->params[i].isnull = false;
-        options.params->params[i].pflags = PARAM_FLAG_CONST;
-        options.params->params[i].ptype = types[i];
-    }
-    options.read_only = true;
-    memset(&receiver, 0, sizeof(receiver));
-    receiver.receiver.receiveSlot = receiveRow;
-    receiver.receiver.rStartup = startRows;
-    receiver.receiver.rShutdown = endRows;
-    receiver.receiver.rDestroy = endRows;
-    receiver.receiver.mydest = DestNone;
-    receiver.add = table == T_LEDGER ? addLedgerRow : addNewestRow;
-    options.dest = &receiver.receiver;
-    if (SPI_execute_plan_extended(plan, &options) < 0)
-        elog(ERROR, "zavra routines: the query of the materials changed failed");
-    SPI_finish();
+    queryRows(table == T_LEDGER
+                  ? "SELECT \"CODIGO_MATERIAL\", \"DATA_SALDO\"::timestamp, \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_ENTRADA\","
+                    " \"QUANTIDADE_SAIDA\" FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\""
+                    " WHERE \"CODIGO_MATERIAL\" = ANY ($1) AND \"DATA_SALDO\" >= $2"
+                  : "SELECT \"CODIGO_MATERIAL\", \"CODIGO_ALMOXARIFADO\", \"DATA_SALDO\"::timestamp, \"SALDO\", \"CUSTO_MEDIO\""
+                    " FROM \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\" WHERE \"CODIGO_MATERIAL\" = ANY ($1)",
+              table == T_LEDGER ? 2 : 1, types, values, table == T_LEDGER ? addLedgerRow : addNewestRow);
     tables.reading = false;
 }
 
