@@ -206,6 +206,70 @@ TEST_F(PostgresServer, TheChangeCounterMovesWithEveryCommittedChange) {
     EXPECT_EQ(version(buyer), t2 + 10);
 }
 
+// The log of changed materials: each writing statement of the ledger and the newest balances names
+// the materials it changed (both sides of an update; none, meaning every one, for a truncation),
+// MATERIAIS_ALTERADOS answers from a snapshot given as text what was written since it, a buyer
+// may ask it but not read the log; an earlier server gets it from the upgrade, and the counter's
+// triggers leave it out.
+TEST_F(PostgresServer, TheLogOfChangedMaterialsNamesEveryWriteSinceASnapshot) {
+    zavra::server::Fixture rows(zavra::server::Fixture::Options{.inMemory = true});
+    rows.basics();
+    rows.material(10, "PARAFUSO").material(11, "PORCA").material(12, "ARRUELA");
+    rows.movement(10, 1, "2024-03-01", 10, 0, 2.5).movement(11, 1, "2024-01-10", 7, 1, 1.25);
+    rows.copyTo(admin);
+    const std::string ledger = "'\"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\"'::regclass::oid";
+    const std::string seen = evaluate(admin, "pg_current_snapshot()::text").text.value_or("");
+    auto since = [&](pg_conn* c, const std::string& snapshot) {
+        return evaluate(c, "(SELECT escritas || ' ' || tudo || ' ' || materiais::text FROM \"ZAVRA\".\"MATERIAIS_ALTERADOS\"(" +
+                               ledger + ", '" + snapshot + "'))")
+            .text.value_or("");
+    };
+    EXPECT_EQ(since(admin, seen), "0 false {}");
+    ASSERT_EQ(run(admin, "INSERT INTO \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\","
+                         " \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_ENTRADA\", \"SALDO\", \"CUSTO_MEDIO\")"
+                         " VALUES (12, '2024-03-02', 1, 4, 4, 1)"),
+              "");
+    ASSERT_EQ(run(admin, "UPDATE \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" SET \"CODIGO_MATERIAL\" = 11"
+                         " WHERE \"CODIGO_MATERIAL\" = 10"),
+              "");
+    ASSERT_EQ(run(admin, "DELETE FROM \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" WHERE false"), "");
+    EXPECT_EQ(since(admin, seen), "3 false {10,11,12}") << "an empty delete is a write the counter counts too";
+    const std::string after = evaluate(admin, "pg_current_snapshot()::text").text.value_or("");
+    EXPECT_EQ(since(admin, after), "0 false {}");
+
+    // A buyer asks the function; the table is the owner's.
+    ScratchDatabase::ensureLogin(admin, "comprador_registro");
+    pg_conn* buyer = db->connect("comprador_registro");
+    EXPECT_EQ(since(buyer, seen), "3 false {10,11,12}");
+    EXPECT_NE(run(buyer, "SELECT * FROM \"ZAVRA\".\"ALTERACAO_MATERIAIS\""), "");
+
+    ASSERT_EQ(run(admin, "TRUNCATE \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" CASCADE"), "");
+    EXPECT_EQ(since(admin, after).substr(0, 7), "1 true ") << since(admin, after);
+
+    // An earlier server: no complaint from the check, the log from the upgrade, the counter's
+    // triggers put in place again without it.
+    ASSERT_EQ(run(admin, "DROP FUNCTION \"ZAVRA\".\"ALTERACAO_MATERIAIS$\"() CASCADE;"
+                         " DROP FUNCTION \"ZAVRA\".\"ALTERACAO_MATERIAIS$INSTALA\"(),"
+                         " \"ZAVRA\".\"MATERIAIS_ALTERADOS\"(oid, text); DROP TABLE \"ZAVRA\".\"ALTERACAO_MATERIAIS\""),
+              "");
+    EXPECT_EQ(pg::check(admin), std::vector<std::string>{});
+    EXPECT_EQ(pg::upgrade(admin), std::vector<std::string>{
+        "registro ZAVRA.ALTERACAO_MATERIAIS dos materiais alterados no razão e nos últimos saldos criado"});
+    EXPECT_EQ(pg::upgrade(admin), std::vector<std::string>{});
+    ASSERT_EQ(run(admin, pg::kInstallChangeCounterTriggers), "");
+    EXPECT_EQ(pg::check(admin), std::vector<std::string>{});
+    EXPECT_EQ(evaluate(admin, "count(*) FROM pg_trigger WHERE tgrelid = '\"ZAVRA\".\"ALTERACAO_MATERIAIS\"'::regclass"
+                              " AND tgname = 'ALTERACAO_DADOS'")
+                  .number,
+              0.0);
+    const std::string fresh = evaluate(admin, "pg_current_snapshot()::text").text.value_or("");
+    ASSERT_EQ(run(admin, "INSERT INTO \"ZAVRA_MAT\".\"CONTA_CORRENTE_ESTOQUE\" (\"CODIGO_MATERIAL\", \"DATA_SALDO\","
+                         " \"CODIGO_ALMOXARIFADO\", \"QUANTIDADE_ENTRADA\", \"SALDO\", \"CUSTO_MEDIO\")"
+                         " VALUES (10, '2024-03-03', 1, 1, 1, 1)"),
+              "");
+    EXPECT_EQ(since(buyer, fresh), "1 false {10}");
+}
+
 // Error field of the last failed statement.
 std::string failure(pg_conn* c, const std::string& sql, int field) {
     PGresult* r = PQexec(c, sql.c_str());
