@@ -441,12 +441,9 @@ std::vector<std::string> upgrade(pg_conn* c) {
                              " OR NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = to_regclass('\"ZAVRA\".\"ALTERACAO_DADOS\"')"
                              " AND attname = 'TABELA' AND NOT attisdropped)),"
                              " to_regnamespace('\"ZAVRA\"') IS NOT NULL AND to_regclass('\"ZAVRA\".\"ALTERACAO_MATERIAIS\"') IS NULL");
-    const bool newestBalances = std::string(PQgetvalue(missing.get(), 0, 0)) == "t";
-    const bool lastDay = std::string(PQgetvalue(missing.get(), 0, 1)) == "t";
-    const bool changeCounter = std::string(PQgetvalue(missing.get(), 0, 2)) == "t";
-    const bool compiledInParallel = std::string(PQgetvalue(missing.get(), 0, 3)) == "t";
-    const bool countsPerTable = std::string(PQgetvalue(missing.get(), 0, 4)) == "t";
-    const bool materialLog = std::string(PQgetvalue(missing.get(), 0, 5)) == "t";
+    auto missingPart = [&](int column) { return std::string(PQgetvalue(missing.get(), 0, column)) == "t"; };
+    const bool newestBalances = missingPart(0), lastDay = missingPart(1), changeCounter = missingPart(2),
+               compiledInParallel = missingPart(3), countsPerTable = missingPart(4), materialLog = missingPart(5);
     if (!newestBalances && !lastDay && !changeCounter && !compiledInParallel && !countsPerTable && !materialLog)
         return done;
     exec(c, "BEGIN");
@@ -456,7 +453,6 @@ std::vector<std::string> upgrade(pg_conn* c) {
         if (newestBalances) {
             exec(c, routinesPart("NEWEST-BALANCES"));
             exec(c, kRefillNewestBalances);
-            exec(c, kInstallChangeCounterTriggers); // the log's triggers on the new table, where the log exists
             exec(c, "GRANT SELECT, INSERT, UPDATE, DELETE ON \"ZAVRA_MAT\".\"ULTIMO_SALDO_ESTOQUE\" TO " + quotedName(kGroupRole));
             exec(c, "GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA \"ZAVRA_MAT\" TO " + quotedName(kGroupRole));
         }
@@ -464,8 +460,6 @@ std::vector<std::string> upgrade(pg_conn* c) {
             exec(c, routinesPart("LAST-DAY"));
             exec(c, "GRANT EXECUTE ON FUNCTION \"ZAVRA\".last_day(oracle.date) TO " + quotedName(kGroupRole));
         }
-        if (newestBalances && !changeCounter) // their table counts too
-            exec(c, kInstallChangeCounterTriggers);
         if (changeCounter) // after the newest balances: their table is counted too
             exec(c, routinesPart("CHANGE-COUNTER")); // its part per table included
         else if (countsPerTable)
@@ -473,6 +467,8 @@ std::vector<std::string> upgrade(pg_conn* c) {
         if (changeCounter || countsPerTable)
             exec(c, "GRANT EXECUTE ON FUNCTION \"ZAVRA\".\"VERSAO_DADOS\"(), \"ZAVRA\".\"VERSAO_DADOS\"(oid[]) TO " +
                         quotedName(kGroupRole));
+        if (newestBalances) // their table counts too, and the log of changed materials (where it exists) watches it
+            exec(c, kInstallChangeCounterTriggers);
         if (materialLog) { // after the newest balances, whose table it watches too
             if (!changeCounter) // the counter's triggers leave the log out
                 exec(c, routinesPart("CHANGE-COUNTER-INSTALL"));

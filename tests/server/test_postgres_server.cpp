@@ -388,8 +388,8 @@ TEST(PostgresServerSession, TheDatabasesOwnerInstallsAndLoadsRowsWithForeignKeys
 }
 
 // zavra-db copy as the tables' owner switches their triggers off for the load: afterwards the
-// change counter's trigger fires for every session again (replica mode too), and the load itself
-// counts as a change of every table.
+// change counter's trigger and the log of changed materials' fire for every session again
+// (replica mode too), and the load itself counts as a change of every table.
 TEST(PostgresServerSession, TheOwnersCopyLeavesTheChangeCounterCountingEverywhere) {
     if (postgresConninfo().empty())
         GTEST_SKIP() << kNoPostgres;
@@ -406,7 +406,11 @@ TEST(PostgresServerSession, TheOwnersCopyLeavesTheChangeCounterCountingEverywher
               0)
         << err.str();
     EXPECT_GT(evaluate(owner, "\"ZAVRA\".\"VERSAO_DADOS\"()").number.value_or(-1), before);
-    EXPECT_EQ(evaluate(owner, "count(*) FROM pg_trigger WHERE tgname = 'ALTERACAO_DADOS' AND tgenabled <> 'A'").number, 0.0);
+    EXPECT_EQ(evaluate(owner, "count(*) FROM pg_trigger WHERE (tgname = 'ALTERACAO_DADOS' OR tgname LIKE 'ALTERACAO\\_MATERIAIS\\_%')"
+                              " AND tgenabled <> 'A'")
+                  .number,
+              0.0);
+    EXPECT_EQ(evaluate(owner, "count(*) FROM pg_trigger WHERE tgname LIKE 'ALTERACAO\\_MATERIAIS\\_%'").number, 8.0);
     EXPECT_EQ(pg::check(owner), std::vector<std::string>{});
 }
 

@@ -522,12 +522,11 @@ static bool tablesServe(void) {
              * now carry */
             const bool moved = changed != 0;
             if (moved) {
-                changed = catchUp(changed, &now);
-                if (changed)
-                    forgetChanged(changed);
+                const unsigned stale = catchUp(changed, &now);
+                if (stale)
+                    forgetChanged(stale);
+                tables.seenSnapshot = NULL; /* (not as of these counts until seeSnapshot has answered) */
             }
-            if (moved) /* (not as of these counts until seeSnapshot has answered) */
-                tables.seenSnapshot = NULL;
             tables.versions = now;
             if (moved)
                 seeSnapshot();
@@ -1038,7 +1037,7 @@ static bool sameRows(const SharedHeader* a, const SharedHeader* b) {
 static bool olderRows(const SharedHeader* f, const SharedHeader* h, int table) {
     SharedHeader same = *f;
     if ((table != T_LEDGER && table != T_NEWEST) || f->seen[0] == '\0' || memchr(f->seen, '\0', sizeof(f->seen)) == NULL ||
-        f->of[0] <= 0 || f->of[0] >= h->of[0] || OidIsValid(h->oids[1]))
+        f->of[0] <= 0 || f->of[0] >= h->of[0])
         return false;
     same.of[0] = h->of[0];
     return sameRows(&same, h);
@@ -1591,7 +1590,6 @@ static bool readOnce(int table, bool* read, uint64* times, const char* sql, cons
         }
         /* the file's rows are older than the log still tells of: given back, the table is read */
         forgetChanged(1u << table);
-        tables.blockCount[table] = 0;
         memset(tables.lastKept, 0, sizeof(tables.lastKept));
     }
     if (early) {
@@ -1898,8 +1896,6 @@ Datum zavra_consumo_medio_periodo_mes(PG_FUNCTION_ARGS) {
     ANSWER(divide(sumLedger(PG_GETARG_DATUM(0), &f), PG_GETARG_DATUM(3)));
 }
 
-/* ---- balances --------------------------------------------------------------------------------- */
-
 /* ---- catching up with the writes of the materials ----------------------------------------------
  * Every statement that writes the ledger or the newest balances leaves a row naming the materials
  * it changed in ZAVRA.ALTERACAO_MATERIAIS, with its transaction's id. A statement that finds such a
@@ -1910,8 +1906,6 @@ Datum zavra_consumo_medio_periodo_mes(PG_FUNCTION_ARGS) {
  * old rows stay unchained in the arrays until the table is read again whole). */
 
 /* The snapshot the tables are as of, from now on: this statement's. */
-static Oid storageOf(Oid table);
-
 static void seeSnapshot(void) {
     MemoryContext old;
     char* text = NULL;
@@ -1931,10 +1925,9 @@ static void seeSnapshot(void) {
  * the caller's memory; (Datum)0 when the log cannot tell them all (its rows are not `writes`), or
  * they are too many. */
 static Datum materialsChanged(int table, const char* seen, int64 writes) {
-    static const Oid argumentTypes[2] = {OIDOID, TEXTOID};
-    List* name = list_make2(makeString(pstrdup("ZAVRA")), makeString(pstrdup("MATERIAIS_ALTERADOS")));
-    const Oid function = LookupFuncName(name, 2, argumentTypes, true);
     Oid types[2] = {OIDOID, TEXTOID};
+    List* name = list_make2(makeString(pstrdup("ZAVRA")), makeString(pstrdup("MATERIAIS_ALTERADOS")));
+    const Oid function = LookupFuncName(name, 2, types, true);
     Datum values[2];
     Datum answer = (Datum)0;
     bool isNull;
@@ -2000,19 +1993,21 @@ static void readMaterials(int table, Datum materials) {
     tables.reading = false;
 }
 
-/* Whether the rows just taken from a file (header `found`) are those of the statement (header
- * `now`): the same, or an earlier snapshot's brought up to date with the materials written since,
- * where the log tells them all. */
-static bool caughtUpFromFile(int table, const SharedHeader* found, const SharedHeader* now) {
-    Datum materials;
-    if (found->of[0] == now->of[0])
-        return true;
-    materials = materialsChanged(table, found->seen, now->of[0] - found->of[0]);
+/* Brings `table` (T_LEDGER or T_NEWEST, held as the snapshot `seen` saw it) up to date with the
+ * `writes` counted since, where the log of changed materials tells them all; false when not. */
+static bool catchUpWith(int table, const char* seen, int64 writes) {
+    const Datum materials = materialsChanged(table, seen, writes);
     if (!materials)
         return false;
     readMaterials(table, materials);
     ++counts.caughtUp;
     return true;
+}
+
+/* Whether the rows just taken from a file (header `found`) are those of the statement (header
+ * `now`): the same, or an earlier snapshot's brought up to date with the materials written since. */
+static bool caughtUpFromFile(int table, const SharedHeader* found, const SharedHeader* now) {
+    return found->of[0] == now->of[0] || catchUpWith(table, found->seen, now->of[0] - found->of[0]);
 }
 
 /* Brings the kept ledger and newest balances whose counts moved (bits of changedTables) up to date
@@ -2025,19 +2020,15 @@ static unsigned catchUp(unsigned changed, const Versions* now) {
     for (int k = 0; k < 2; ++k) {
         const int t = caught[k];
         const bool held = t == T_LEDGER ? tables.ledgerRead : tables.newestRead;
-        Datum materials;
-        if (!held || !(changed & (1u << t)) || now->oids[t] != tables.versions.oids[t] || now->of[t] <= tables.versions.of[t] ||
-            !OidIsValid(tables.seenStorage[t]) || storageOf(now->oids[t]) != tables.seenStorage[t])
-            continue;
-        materials = materialsChanged(t, tables.seenSnapshot, now->of[t] - tables.versions.of[t]);
-        if (!materials)
-            continue;
-        readMaterials(t, materials);
-        changed &= ~(1u << t);
-        ++counts.caughtUp;
+        if (held && (changed & (1u << t)) && now->oids[t] == tables.versions.oids[t] && now->of[t] > tables.versions.of[t] &&
+            OidIsValid(tables.seenStorage[t]) && storageOf(now->oids[t]) == tables.seenStorage[t] &&
+            catchUpWith(t, tables.seenSnapshot, now->of[t] - tables.versions.of[t]))
+            changed &= ~(1u << t);
     }
     return changed;
 }
+
+/* ---- balances --------------------------------------------------------------------------------- */
 
 /* True when the newest rows are held (reading them when the statement has called often enough). */
 static bool newestRows(void) {
@@ -2174,10 +2165,10 @@ Datum zavra_quantidade_pendente(PG_FUNCTION_ARGS) {
     bool anyCompany;
     if (anyNull(fcinfo, 0x2) || !tablesServe() ||
         !readOnce(T_ORDERS, &tables.ordersRead, &counts.orders,
-             "SELECT I.\"CODIGO_MATERIAL\", O.\"CODIGO_EMPRESA\","
-             " GREATEST(I.\"QUANTIDADE\" - coalesce(I.\"QUANTIDADE_RECEBIDA\", 0), 0)"
-             " FROM \"ZAVRA_MAT\".\"ITEM_ORDEM_COMPRA\" I JOIN \"ZAVRA_MAT\".\"ORDEM_COMPRA\" O"
-             " ON O.\"ANO_ORDEM_COMPRA\" = I.\"ANO_ORDEM_COMPRA\" AND O.\"NUMERO_ORDEM_COMPRA\" = I.\"NUMERO_ORDEM_COMPRA\""
+                  "SELECT I.\"CODIGO_MATERIAL\", O.\"CODIGO_EMPRESA\","
+                  " GREATEST(I.\"QUANTIDADE\" - coalesce(I.\"QUANTIDADE_RECEBIDA\", 0), 0)"
+                  " FROM \"ZAVRA_MAT\".\"ITEM_ORDEM_COMPRA\" I JOIN \"ZAVRA_MAT\".\"ORDEM_COMPRA\" O"
+                  " ON O.\"ANO_ORDEM_COMPRA\" = I.\"ANO_ORDEM_COMPRA\" AND O.\"NUMERO_ORDEM_COMPRA\" = I.\"NUMERO_ORDEM_COMPRA\""
                   " WHERE O.\"SITUACAO\" = 'A'",
                   NULL, addOrder, false))
         return callPlpgsql(fcinfo);
@@ -2228,12 +2219,12 @@ Datum zavra_quantidade_solicitacao(PG_FUNCTION_ARGS) {
     if (!tables.requestsRead) {
         tables.requestsBefore = before;
         if (!readOnce(T_REQUESTS, &tables.requestsRead, &counts.requests,
-                 "SELECT S.\"CODIGO_MATERIAL\", S.\"CODIGO_ALMOXARIFADO\", S.\"CODIGO_EMPRESA\", S.\"ANO_SOLICITACAO\","
-                 " S.\"NUMERO_SOLICITACAO\", GREATEST(S.\"QUANTIDADE\" - CASE WHEN S.\"DATA_BAIXA\" < $1"
-                 " THEN coalesce(S.\"QUANTIDADE_BAIXADA\", S.\"QUANTIDADE\") ELSE 0 END, 0)"
-                 " FROM \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\" S"
-                 " WHERE S.\"DATA\" < $1 AND S.\"APROVADO\" IN ('S', 'P') AND S.\"ID_ITEM_COMPRA\" IS NULL",
-                 &tables.requestsBefore, addRequest, false))
+                      "SELECT S.\"CODIGO_MATERIAL\", S.\"CODIGO_ALMOXARIFADO\", S.\"CODIGO_EMPRESA\", S.\"ANO_SOLICITACAO\","
+                      " S.\"NUMERO_SOLICITACAO\", GREATEST(S.\"QUANTIDADE\" - CASE WHEN S.\"DATA_BAIXA\" < $1"
+                      " THEN coalesce(S.\"QUANTIDADE_BAIXADA\", S.\"QUANTIDADE\") ELSE 0 END, 0)"
+                      " FROM \"ZAVRA_MAT\".\"SOLICITACAO_COMPRA\" S"
+                      " WHERE S.\"DATA\" < $1 AND S.\"APROVADO\" IN ('S', 'P') AND S.\"ID_ITEM_COMPRA\" IS NULL",
+                      &tables.requestsBefore, addRequest, false))
             return callPlpgsql(fcinfo);
     }
     anyWarehouse = isZero(PG_GETARG_DATUM(1));
@@ -2257,8 +2248,9 @@ Datum zavra_quantidade_solicitacao(PG_FUNCTION_ARGS) {
 
 /* ROTINAS_COMPILADAS$LEITURAS(): this session's counts since it began, as
  * "instrucoes=N respondidas=N repassadas=N saldos=N razao=N ordens=N solicitacoes=N mantidas=N
- * memoria=N compartilhadas=N" (the table reads include those taken from another session's file,
- * which "compartilhadas" counts). */
+ * memoria=N compartilhadas=N alcancadas=N" (the table reads include those taken from another
+ * session's file, which "compartilhadas" counts; "alcancadas": tables caught up with the materials
+ * written since they were read). */
 PG_FUNCTION_INFO_V1(zavra_routine_counts);
 Datum zavra_routine_counts(PG_FUNCTION_ARGS) {
     char text[256];
