@@ -50,7 +50,9 @@ TEST(HugePagesTest, TheReservedRangeIsAdvisedAndServesTheNextAllocations) {
     EXPECT_NE(vmFlagsOf(range.begin).find(" hg"), std::string::npos) << vmFlagsOf(range.begin);
 
     const auto begin = reinterpret_cast<std::uintptr_t>(range.begin);
-    const std::size_t sizes[] = {100, 1 << 20, 8 << 20};
+    // (Sizes glibc would otherwise map on their own; a small one may be served by a chunk an
+    // earlier allocation of the process freed anywhere in the heap.)
+    const std::size_t sizes[] = {256 << 10, 1 << 20, 8 << 20};
     for (const std::size_t size : sizes) {
         void* p = std::malloc(size);
         const auto at = reinterpret_cast<std::uintptr_t>(p);
